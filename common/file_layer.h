@@ -1,0 +1,77 @@
+// The small file and folder layer that the engine and the tools use. One
+// implementation on Win32 (CreateFileW, FindFirstFileW, ...) and one on POSIX
+// for the native tests and host tools, where a backslash in a path is taken as
+// a folder separator so that entry names keep their backslashes everywhere.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace sfx {
+
+enum class Sharing { kExclusive, kReadWrite };
+
+// A move-only open file; closed by its destructor or Close().
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Opens an existing file for reading.
+  static File OpenRead(const std::wstring& path, Sharing sharing = Sharing::kReadWrite);
+  // Creates a file for reading and writing, replacing an existing one;
+  // shares read and write with other processes.
+  static File Create(const std::wstring& path);
+  // Opens for reading and writing, creating the file if missing and keeping
+  // its content.
+  static File OpenReadWrite(const std::wstring& path);
+
+  bool IsOpen() const;
+  void Close();
+
+  // Reads up to `size` bytes; `*got` receives how many were read (0 at the
+  // end of the file). False on a file error.
+  bool Read(void* buffer, size_t size, size_t* got);
+  // True only when exactly `size` bytes were read.
+  bool ReadExact(void* buffer, size_t size);
+  // Writes all `size` bytes or reports false.
+  bool Write(const void* data, size_t size);
+  bool Seek(int64_t offset);  // absolute offset from the start
+  bool SeekToEnd();
+  int64_t Position() const;  // -1 on error
+  int64_t Length() const;    // -1 on error
+
+ private:
+#ifdef _WIN32
+  explicit File(void* handle) : handle_(handle) {}
+  void* handle_ = reinterpret_cast<void*>(-1);  // INVALID_HANDLE_VALUE
+#else
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+#endif
+};
+
+// Calls visit(name, isFolder) for every item of `folder` (the "." and ".."
+// entries included, as the system reports them). False when the folder cannot
+// be listed.
+bool ForEachFolderItem(const std::wstring& folder,
+                       const std::function<void(const std::wstring& name, bool isFolder)>& visit);
+
+// Looks a file up by path; on success `*sizeLow` is the low 32 bits of its size.
+bool FindFileSize(const std::wstring& path, uint32_t* sizeLow);
+
+bool CanRead(const std::wstring& path);       // read permission test
+bool DeleteFilePath(const std::wstring& path);
+bool MakeFolder(const std::wstring& path);    // one level; false if it failed
+bool IsExistingFolder(const std::wstring& path);
+bool IsExistingFile(const std::wstring& path);
+
+// The running program's own file path.
+std::wstring OwnModulePath();
+
+}  // namespace sfx

@@ -1,0 +1,147 @@
+#include <io.h>
+#include <windows.h>
+
+#include "common/file_layer.h"
+
+namespace sfx {
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = INVALID_HANDLE_VALUE;
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+static HANDLE OpenHandle(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
+  return CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+File File::OpenRead(const std::wstring& path, Sharing sharing) {
+  DWORD share = sharing == Sharing::kReadWrite ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : 0;
+  return File(OpenHandle(path, GENERIC_READ, share, OPEN_EXISTING));
+}
+
+File File::Create(const std::wstring& path) {
+  return File(OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         CREATE_ALWAYS));
+}
+
+File File::OpenReadWrite(const std::wstring& path) {
+  return File(OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         OPEN_ALWAYS));
+}
+
+bool File::IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+void File::Close() {
+  if (IsOpen()) CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+bool File::Read(void* buffer, size_t size, size_t* got) {
+  *got = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (size > 0) {  // ReadFile takes 32-bit counts
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (!ReadFile(handle_, out, chunk, &n, nullptr)) return false;
+    *got += n;
+    if (n == 0) break;
+    out += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool File::ReadExact(void* buffer, size_t size) {
+  size_t got = 0;
+  return Read(buffer, size, &got) && got == size;
+}
+
+bool File::Write(const void* data, size_t size) {
+  const auto* in = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (!WriteFile(handle_, in, chunk, &n, nullptr) || n == 0) return false;
+    in += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool File::Seek(int64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  return offset >= 0 && SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN);
+}
+
+bool File::SeekToEnd() {
+  LARGE_INTEGER zero{};
+  return SetFilePointerEx(handle_, zero, nullptr, FILE_END) != 0;
+}
+
+int64_t File::Position() const {
+  LARGE_INTEGER zero{}, pos{};
+  if (!SetFilePointerEx(handle_, zero, &pos, FILE_CURRENT)) return -1;
+  return pos.QuadPart;
+}
+
+int64_t File::Length() const {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_, &size)) return -1;
+  return size.QuadPart;
+}
+
+bool ForEachFolderItem(const std::wstring& folder,
+                       const std::function<void(const std::wstring&, bool)>& visit) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*.*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    visit(data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return true;
+}
+
+bool FindFileSize(const std::wstring& path, uint32_t* sizeLow) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  *sizeLow = data.nFileSizeLow;
+  return true;
+}
+
+bool CanRead(const std::wstring& path) { return _waccess(path.c_str(), 4) == 0; }
+
+bool DeleteFilePath(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
+
+bool MakeFolder(const std::wstring& path) { return CreateDirectoryW(path.c_str(), nullptr) != 0; }
+
+bool IsExistingFolder(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsExistingFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring OwnModulePath() {
+  wchar_t buffer[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  return std::wstring(buffer, n);
+}
+
+}  // namespace sfx

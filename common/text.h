@@ -1,0 +1,25 @@
+// Text conversions shared by the engine, the builder and the host tools.
+// Inside the programs text is std::wstring: UTF-16 on Windows, UTF-32 on
+// Linux, where only the tests and host tools run.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace sfx {
+
+// UTF-16 code units of a text, as the package format stores names.
+std::u16string ToUtf16(const std::wstring& text);
+std::wstring FromUtf16(const char16_t* units, size_t count);
+
+// UTF-8 to wide text; malformed sequences become U+FFFD, as the Windows
+// code-page 65001 conversion does.
+std::wstring Utf8ToWide(const char* bytes, size_t count);
+std::string WideToUtf8(const std::wstring& text);
+
+// Ordinal comparison ignoring letter case.
+bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
+
+// Replaces every occurrence of `what` in `text` by `with`.
+void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring& with);
+
+}  // namespace sfx

@@ -1,0 +1,192 @@
+// The writer half of PackageArchive.
+#include <limits>
+#include <vector>
+
+#include "common/text.h"
+#include "engine/package_archive.h"
+#include "engine/package_format.h"
+
+namespace sfx {
+
+namespace {
+constexpr int64_t kMaxOffset = std::numeric_limits<int32_t>::max();
+constexpr size_t kChecksumChunk = 65536;
+}  // namespace
+
+PackageArchive::PackageArchive() : PackageArchive(OwnModulePath()) {}
+
+PackageArchive::PackageArchive(std::wstring archivePath) : archivePath_(std::move(archivePath)) {}
+
+bool PackageArchive::IsRegularEntryName(const std::wstring& name) {
+  return name.find(L"ShowReadMe") == std::wstring::npos &&
+         name.find(L".AppNameFile") == std::wstring::npos;
+}
+
+bool PackageArchive::AddFile(const std::wstring& path, const std::wstring& root) {
+  if (entryCount_ >= kMaxEntries) return false;
+  for (int i = 0; i < entryCount_; ++i)
+    if (EqualsNoCase(entries_[i].sourcePath, path)) return true;
+  File source = File::OpenRead(path);
+  if (!source.IsOpen()) return false;
+  // The name is what follows the root and one separator; a path that is not
+  // below its root, or a name the format cannot hold, is not packed.
+  if (path.size() <= root.size() + 1) return false;
+  std::wstring name = path.substr(root.size() + 1);
+  if (ToUtf16(name).size() > static_cast<size_t>(kMaxNameLength)) return false;
+  PackageEntry& entry = entries_[entryCount_];
+  entry.unpackedSize = static_cast<int32_t>(source.Length());
+  entry.sourcePath = path;
+  entry.name = std::move(name);
+  ++entryCount_;
+  return true;
+}
+
+void PackageArchive::AddFolder(const std::wstring& folder, const std::wstring& root,
+                               const std::wstring& excludedName) {
+  ForEachFolderItem(folder, [&](const std::wstring& name, bool isFolder) {
+    if (isFolder && !name.empty() && name[0] != L'.')
+      AddFolder(folder + L"\\" + name, root, excludedName);
+  });
+  ForEachFolderItem(folder, [&](const std::wstring& name, bool isFolder) {
+    if (!isFolder && !EqualsNoCase(name, excludedName)) AddFile(folder + L"\\" + name, root);
+  });
+}
+
+int64_t PackageArchive::RefreshSizes() {
+  int64_t total = 0;
+  for (int i = 0; i < entryCount_; ++i) {
+    uint32_t size = 0;
+    if (FindFileSize(entries_[i].sourcePath, &size)) {
+      entries_[i].unpackedSize = static_cast<int32_t>(size);
+      total += size;
+    }
+  }
+  return total;
+}
+
+void PackageArchive::ReportPercent(int64_t consumed, ProgressCallback callback,
+                                   void* context) const {
+  int percent = format::Percentage(consumed, currentEntrySize_);
+  callback(kProgressPercent, &percent, context);
+}
+
+int PackageArchive::WriteArchive(File& file, ProgressCallback callback, void* context) {
+  int64_t sizesBefore = 0;
+  for (int i = 0; i < entryCount_ && !IsCancelled(); ++i) {
+    File source = File::OpenRead(entries_[i].sourcePath);
+    if (!source.IsOpen()) return kResultReadFailed;
+    if (callback) callback(kProgressEntryStart, &entries_[i], context);
+    int result = WriteEntryData(file, i, source, sizesBefore, callback, context);
+    if (result != kResultSuccess) return result;
+    if (callback) callback(kProgressEntryDone, &entries_[i], context);
+    sizesBefore += static_cast<uint32_t>(entries_[i].unpackedSize);
+  }
+  return WriteTableAndTrailer(file);
+}
+
+// Compresses one source into the package as a zlib stream (level 6, default
+// window, memory level and strategy) and records its offset and sizes.
+int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t sizesBefore,
+                                   ProgressCallback callback, void* context) {
+  PackageEntry& entry = entries_[index];
+  int64_t offset = file.Position();
+  if (offset < 0 || offset > kMaxOffset) return kResultWriteFailed;  // past what the format holds
+  entry.dataOffset = static_cast<int32_t>(offset);
+
+  stream_ = z_stream{};
+  stream_.avail_out = static_cast<uInt>(outBuffer_.size());
+  stream_.next_out = outBuffer_.data();
+  currentEntrySize_ = source.Length();
+  if (deflateInit_(&stream_, 6, "1.1.4", static_cast<int>(sizeof(z_stream))) != Z_OK)
+    return kResultWriteFailed;
+
+  // Writes what deflate produced; returns how many bytes that was, -1 on error.
+  auto flushOutput = [&]() -> int64_t {
+    size_t produced = outBuffer_.size() - stream_.avail_out;
+    if (produced > 0 && !file.Write(outBuffer_.data(), produced)) return -1;
+    stream_.next_out = outBuffer_.data();
+    stream_.avail_out = static_cast<uInt>(outBuffer_.size());
+    return static_cast<int64_t>(produced);
+  };
+
+  bool fileError = false;
+  while (!IsCancelled()) {
+    if (stream_.avail_in == 0) {
+      size_t got = 0;
+      if (!source.Read(inBuffer_.data(), inBuffer_.size(), &got)) { fileError = true; break; }
+      stream_.next_in = inBuffer_.data();
+      stream_.avail_in = static_cast<uInt>(got);
+      if (got == 0) break;
+    }
+    int status = deflate(&stream_, Z_NO_FLUSH);
+    if (flushOutput() < 0) { fileError = true; break; }
+    if (status != Z_OK) break;
+    if (callback) {
+      ReportPercent(stream_.total_in, callback, context);
+      int64_t consumed = sizesBefore + static_cast<int64_t>(stream_.total_in);
+      callback(kProgressSourceBytes, &consumed, context);
+    }
+  }
+  source.Close();
+  while (!fileError && !IsCancelled()) {
+    int status = deflate(&stream_, Z_FINISH);
+    int64_t written = flushOutput();
+    if (written < 0) fileError = true;
+    if (written <= 0 || status != Z_OK) break;
+  }
+  int64_t compressed = static_cast<int64_t>(stream_.total_out);
+  deflateEnd(&stream_);
+  if (fileError || offset + compressed > kMaxOffset) return kResultWriteFailed;
+  entry.compressedSize = static_cast<int32_t>(compressed);
+  return kResultSuccess;
+}
+
+int PackageArchive::WriteTableAndTrailer(File& file) {
+  std::vector<unsigned char> bytes;
+  for (int j = 0; j < entryCount_ && !IsCancelled(); ++j) {
+    const PackageEntry& entry = entries_[j];
+    std::u16string name = ToUtf16(entry.name);
+    size_t at = bytes.size();
+    bytes.resize(at + format::kRecordFixedSize + 2 * name.size());
+    unsigned char* p = bytes.data() + at;
+    format::PutInt32(entry.dataOffset, p);
+    format::PutInt32(entry.unpackedSize, p + 4);
+    format::PutInt32(entry.compressedSize, p + 8);
+    for (size_t k = 0; k < name.size(); ++k) {
+      p[12 + 2 * k] = static_cast<unsigned char>(name[k]);
+      p[13 + 2 * k] = static_cast<unsigned char>(name[k] >> 8);
+    }
+    format::PutInt32(static_cast<int32_t>(name.size()), p + 12 + 2 * name.size());
+  }
+  size_t at = bytes.size();
+  bytes.resize(at + format::kCountSize + format::kVersionSize + format::kMarkerSize);
+  unsigned char* p = bytes.data() + at;
+  format::PutInt32(entryCount_, p);
+  for (int k = 0; k < 4; ++k) p[4 + 2 * k] = static_cast<unsigned char>(format::kVersion[k]);
+  for (int k = 0; k < 10; ++k) p[12 + 2 * k] = static_cast<unsigned char>(format::kMarker[k]);
+  if (!file.Write(bytes.data(), bytes.size())) return kResultWriteFailed;
+
+  // The checksum covers everything written so far, the stub image included.
+  int64_t end = file.Position();
+  if (end < 0 || !file.Seek(0)) return kResultWriteFailed;
+  format::ByteSum sum;
+  std::vector<unsigned char> chunk(kChecksumChunk);
+  for (int64_t done = 0; done < end;) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(end - done, kChecksumChunk));
+    if (!file.ReadExact(chunk.data(), want)) return kResultWriteFailed;
+    sum.Add(chunk.data(), want);
+    done += static_cast<int64_t>(want);
+  }
+  if (!file.Seek(end)) return kResultWriteFailed;
+
+  int64_t positionOffset = end + format::kChecksumSize;
+  if (positionOffset > kMaxOffset) return kResultWriteFailed;
+  unsigned char tail[format::kChecksumSize + format::kPositionSize];
+  format::PutDigits(sum.Value(), format::kChecksumDigits, tail);
+  format::PutDigits(static_cast<uint64_t>(positionOffset), format::kPositionDigits,
+                    tail + format::kChecksumSize);
+  if (!file.Write(tail, sizeof tail)) return kResultWriteFailed;
+  return kResultArchiveWritten;
+}
+
+}  // namespace sfx

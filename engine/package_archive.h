@@ -1,0 +1,125 @@
+// PackageArchive: writes the archive appended to a package and reads it back
+// from the running program's own file. Knows nothing of windows; progress goes
+// through the ProgressCallback only.
+#pragma once
+#include <zlib.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "common/file_layer.h"
+
+namespace sfx {
+
+// Result codes of the engine's operations; 1002 means success.
+enum ResultCode : int {
+  kResultCannotOpenArchive = 1000,  // the archive file cannot be opened for reading
+  kResultNoMarker = 1001,           // no marker near the end, bad version, or a damaged table
+  kResultSuccess = 1002,
+  kResultEmptyTable = 1004,         // nothing to write, or an entry count of 0 in the file
+  kResultWriteFailed = 1005,        // a file cannot be created or written, or entries failed
+  kResultReadFailed = 1006,         // a source (writing) or the archive (extracting) won't open
+  kResultNoStubResource = 1007,     // the stub image resource cannot be found or loaded
+  kResultArchiveWritten = 1008,     // the writer's normal end
+  kResultPositionMismatch = 1009,   // the position field does not name its own offset
+  kResultChecksumMismatch = 1010,   // only when verification is asked for
+};
+
+// Codes passed to the ProgressCallback.
+enum ProgressCode : int {
+  kProgressEntryStart = 1000,    // data: const PackageEntry*
+  kProgressEntryDone = 1001,     // data: const PackageEntry*
+  kProgressPercent = 1002,       // data: const int*, percentage of the current entry
+  kProgressPackedBytes = 1003,   // data: const int64_t*, compressed bytes consumed (extraction)
+  kProgressSourceBytes = 1004,   // data: const int64_t*, source bytes consumed (writing)
+};
+
+// Return value is ignored by the engine.
+using ProgressCallback = int (*)(int code, const void* data, void* context);
+
+struct PackageEntry {
+  std::wstring name;        // relative path with backslashes; empty in a free slot
+  std::wstring sourcePath;  // builder only
+  int32_t unpackedSize = 0;
+  int32_t compressedSize = 0;
+  int32_t dataOffset = 0;  // absolute offset of the entry's zlib stream
+};
+
+constexpr int kMaxEntries = 512;
+constexpr int kMaxNameLength = 1000;  // UTF-16 code units
+
+class PackageArchive {
+ public:
+  // `archivePath` is the package every reading operation opens; by default
+  // the running program's own file.
+  PackageArchive();
+  explicit PackageArchive(std::wstring archivePath);
+  PackageArchive(const PackageArchive&) = delete;
+  PackageArchive& operator=(const PackageArchive&) = delete;
+
+  // --- Writing -------------------------------------------------------------
+  // Adds one file, named relative to `root` (no trailing separator). True when
+  // the file is in the table afterwards. False when the table is full, the
+  // file cannot be opened, or the name would be empty or over 1000 units.
+  bool AddFile(const std::wstring& path, const std::wstring& root);
+  // Adds every file below `folder`: subfolders (not those starting with ".")
+  // first, then the folder's own files except `excludedName`.
+  void AddFolder(const std::wstring& folder, const std::wstring& root,
+                 const std::wstring& excludedName);
+  // Measures every source again; returns the sum of the sizes found.
+  int64_t RefreshSizes();
+  // Appends entry data, table and trailer to `file`, which is open for
+  // reading and writing and positioned at its end. Returns 1008 (also after
+  // Cancel), 1006 when a source cannot be opened, 1005 on a file error.
+  int WriteArchive(File& file, ProgressCallback callback, void* context);
+
+  // --- Reading -------------------------------------------------------------
+  // Finds and checks the trailer and fills the table. 1002, or 1000, 1001,
+  // 1004, 1009, 1010.
+  int LoadTable(bool verifyChecksum);
+  bool IsValid(bool verifyChecksum) { return LoadTable(verifyChecksum) == kResultSuccess; }
+  int GetEntryCount() const { return entryCount_; }
+  // Each of these loads the table again (without verification) first.
+  std::wstring GetEntryName(int index);  // empty when the load fails or index is outside
+  std::wstring GetAppName();             // empty when there is none
+  int64_t GetUnpackedSize();             // regular entries only; 0 when the load fails
+  int64_t GetPackedSize();               // regular entries only; 0 when the load fails
+  // Extracts the regular entries, last first, into `folder`. Stores the
+  // callback for later ExtractEntry calls. 1002, 1005, 1006 or a load code.
+  int ExtractAll(const std::wstring& folder, ProgressCallback callback, void* context);
+  // Extracts one entry whatever its name. 1002, 1005, 1006 or a load code.
+  int ExtractEntry(int index, const std::wstring& folder);
+
+  // --- Both ----------------------------------------------------------------
+  // Thread-safe; the flag stays set for the life of the object.
+  void Cancel() { cancelled_.store(true); }
+  bool IsCancelled() const { return cancelled_.load(); }
+
+  const PackageEntry& Entry(int index) const { return entries_[static_cast<size_t>(index)]; }
+  const std::wstring& ArchivePath() const { return archivePath_; }
+
+  static bool IsRegularEntryName(const std::wstring& name);
+
+ private:
+  int WriteEntryData(File& file, int index, File& source, int64_t sizesBefore,
+                     ProgressCallback callback, void* context);
+  int WriteTableAndTrailer(File& file);
+  int ExtractEntryTo(File& archive, int index, const std::wstring& folder, int64_t packedAfter);
+  int PrepareExtraction(std::wstring* folder);
+  void ReportPercent(int64_t consumed, ProgressCallback callback, void* context) const;
+
+  std::wstring archivePath_;
+  std::array<PackageEntry, kMaxEntries> entries_;
+  int entryCount_ = 0;
+  std::atomic<bool> cancelled_{false};
+  ProgressCallback storedCallback_ = nullptr;
+  void* storedContext_ = nullptr;
+  z_stream stream_{};
+  std::array<unsigned char, 8192> inBuffer_{};
+  std::array<unsigned char, 8192> outBuffer_{};
+  int64_t currentEntrySize_ = 0;
+};
+
+}  // namespace sfx

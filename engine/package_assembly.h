@@ -1,0 +1,33 @@
+// Package assembly: the stub image, an optional splash resource stored into
+// it, then the archive appended by PackageArchive::WriteArchive.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "engine/package_archive.h"
+
+namespace sfx {
+
+// Writes `stub` to `targetPath` (replacing it), stores the splash GIF into it
+// when `splashPath` is not empty (Windows only), and appends the archive.
+// Returns 1002 when a package was written or the build was cancelled (the
+// target is then deleted); 1004 for an empty table and 1005 when the target
+// cannot be written, with nothing left on disk; 1006 or 1005 from the writer
+// when it stopped early, in which case the incomplete target is deleted too.
+int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
+                    const std::wstring& targetPath, ProgressCallback callback, void* context,
+                    const std::wstring& splashPath);
+
+#ifdef _WIN32
+// AssemblePackage with the stub taken from this program's "SFX_EXE"
+// resource `stubResourceId` (low 16 bits); 1007 when it cannot be loaded.
+int BuildPackage(PackageArchive& archive, int stubResourceId, const std::wstring& targetPath,
+                 ProgressCallback callback, void* context, const std::wstring& splashPath);
+
+// Stores the bytes of `splashPath` into `targetPath` as resource
+// "GIF"/"ARCHIVE", language neutral. Silent when anything fails: the package
+// is then built without a splash.
+void AddSplashResource(const std::wstring& targetPath, const std::wstring& splashPath);
+#endif
+
+}  // namespace sfx

@@ -1,0 +1,89 @@
+#include "engine/package_format.h"
+
+namespace sfx::format {
+
+namespace {
+constexpr uint64_t kSumLimit = 2000000;
+}
+
+void ByteSum::Add(const unsigned char* data, size_t size) {
+  // Blocks small enough for a 32-bit lane sum let the compiler vectorise.
+  constexpr size_t kBlock = size_t{1} << 16;
+  while (size > 0) {
+    size_t n = size < kBlock ? size : kBlock;
+    uint32_t block = 0;
+    for (size_t i = 0; i < n; ++i) block += data[i];
+    total_ += block;
+    data += n;
+    size -= n;
+  }
+}
+
+uint32_t ByteSum::Value() const {
+  return total_ == 0 ? 0 : static_cast<uint32_t>((total_ - 1) % kSumLimit + 1);
+}
+
+void PutInt32(int32_t value, unsigned char* out) {
+  auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+int32_t GetInt32(const unsigned char* in) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+void PutDigits(uint64_t value, int digits, unsigned char* out) {
+  for (int i = digits - 1; i >= 0; --i) {
+    out[2 * i] = static_cast<unsigned char>('0' + value % 10);
+    out[2 * i + 1] = 0;
+    value /= 10;
+  }
+}
+
+static char Narrow(const unsigned char* in, int i) {
+  unsigned unit = in[2 * i] | (in[2 * i + 1] << 8);
+  return unit < 0x80 ? static_cast<char>(unit) : '?';
+}
+
+int64_t ParseDigits(const unsigned char* in, int units) {
+  int i = 0;
+  while (i < units && (Narrow(in, i) == ' ' || (Narrow(in, i) >= '\t' && Narrow(in, i) <= '\r'))) ++i;
+  bool negative = false;
+  if (i < units && (Narrow(in, i) == '+' || Narrow(in, i) == '-')) negative = Narrow(in, i++) == '-';
+  int64_t value = 0;
+  for (; i < units && Narrow(in, i) >= '0' && Narrow(in, i) <= '9'; ++i)
+    value = value * 10 + (Narrow(in, i) - '0');  // at most 13 digits: no overflow
+  return negative ? -value : value;
+}
+
+bool MatchesUnits(const unsigned char* in, const char16_t* text, int units) {
+  for (int i = 0; i < units; ++i)
+    if ((in[2 * i] | (in[2 * i + 1] << 8)) != text[i]) return false;
+  return true;
+}
+
+int Percentage(int64_t consumed, int64_t size) {
+  if (size == 0) return 100;
+  if (size <= 10000000) return static_cast<int>(consumed * 100 / size);
+  return static_cast<int>(consumed / (size / 100));
+}
+
+bool IsSafeEntryName(const std::wstring& name) {
+  if (name.empty() || name[0] == L'\\' || name[0] == L'/') return false;
+  if (name.find(L':') != std::wstring::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = name.size();
+    std::wstring level = name.substr(start, end - start);
+    if (!level.empty() && level.find_first_not_of(L". ") == std::wstring::npos &&
+        level.find(L'.') != std::wstring::npos)
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace sfx::format

@@ -1,0 +1,70 @@
+// Layout of the archive appended to a package, and the small codecs for its
+// fields. A package ends with:
+//   entry data   one zlib stream per entry, back to back
+//   entry table  per entry: offset, unpacked size, compressed size (int32 LE),
+//                name (UTF-16LE, no terminator), name length in units (int32)
+//   trailer      count (4) "1.10" (8) "!QUIB_SFX!" (20) checksum (13 digits,
+//                26 bytes) position (10 digits, 20 bytes) = 78 bytes
+// The name length follows the name so the table can be walked backwards from
+// the trailer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace sfx::format {
+
+constexpr int kCountSize = 4;
+constexpr int kVersionSize = 8;
+constexpr int kMarkerSize = 20;
+constexpr int kChecksumDigits = 13;
+constexpr int kPositionDigits = 10;
+constexpr int kChecksumSize = 2 * kChecksumDigits;
+constexpr int kPositionSize = 2 * kPositionDigits;
+constexpr int kTrailerSize = kCountSize + kVersionSize + kMarkerSize + kChecksumSize + kPositionSize;
+constexpr int kRecordFixedSize = 16;  // offset, unpacked, compressed, name length
+
+// The reader looks for the marker starting d bytes before the end of the file,
+// for d = kFirstMarkerDistance ... kLastMarkerDistance.
+constexpr int kFirstMarkerDistance = 20;
+constexpr int kLastMarkerDistance = 9999;
+
+constexpr char16_t kVersion[] = u"1.10";
+constexpr char16_t kMarker[] = u"!QUIB_SFX!";
+
+// The trailer checksum: a running byte sum reduced by 2000000 whenever it
+// passes 2000000. Since every reduction keeps the sum in 1...2000000 once it
+// is positive, the result is a closed form of the plain byte total, which
+// lets the hot loop be a plain widening sum.
+class ByteSum {
+ public:
+  void Add(const unsigned char* data, size_t size);
+  uint32_t Value() const;
+
+ private:
+  uint64_t total_ = 0;
+};
+
+void PutInt32(int32_t value, unsigned char* out);
+int32_t GetInt32(const unsigned char* in);
+
+// Writes `value` as `digits` decimal digits with leading zeros, UTF-16LE.
+void PutDigits(uint64_t value, int digits, unsigned char* out);
+// Reads a decimal number from `units` UTF-16LE code units the way the C
+// runtime's atoi reads the narrowed text: optional blanks and sign, then
+// digits up to the first non-digit.
+int64_t ParseDigits(const unsigned char* in, int units);
+
+// Compares `units` UTF-16LE code units at `in` with `text`.
+bool MatchesUnits(const unsigned char* in, const char16_t* text, int units);
+
+// Percentage of the current entry: 100 for an empty entry, else T*100/S,
+// or T/(S/100) above 10000000 bytes.
+int Percentage(int64_t consumed, int64_t size);
+
+// True when extracting `name` below a folder stays inside that folder: not
+// absolute, no drive or stream colon, and no level made only of dots and
+// blanks (Windows strips trailing dots and blanks, so ".. " means "..").
+bool IsSafeEntryName(const std::wstring& name);
+
+}  // namespace sfx::format

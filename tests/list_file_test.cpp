@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "builder/list_file.h"
+#include "common/text.h"
+#include "tests/test_support.h"
+
+namespace sfx {
+namespace {
+
+using test::TempFolder;
+using test::WriteBytes;
+
+TEST(ListFileTest, ProgramPathFromCommandLine) {
+  const struct {
+    const wchar_t* line;
+    const wchar_t* path;
+  } kCases[] = {
+      {L"\"C:\\Program Files\\sfxbuild.exe\" extra", L"C:\\Program Files\\sfxbuild.exe"},
+      {L"\"C:\\unterminated", L"C:\\unterminated"},
+      {L"C:\\tools\\sfxbuild.exe arg", L"C:\\tools\\sfxbuild.exe"},
+      {L"C:\\tools\\sfxbuild.exe\targ", L"C:\\tools\\sfxbuild.exe"},
+      {L"C:\\tools\\sfxbuild.exe", L"C:\\tools\\sfxbuild.exe"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ProgramPathFromCommandLine(c.line), c.path) << c.line;
+}
+
+TEST(ListFileTest, DerivedPaths) {
+  const struct {
+    const wchar_t* program;
+    const wchar_t* folder;
+    const wchar_t* list;
+  } kCases[] = {
+      {L"C:\\tools\\sfxbuild.exe", L"C:\\tools", L"C:\\tools\\sfxbuild.txt"},
+      {L"C:\\tools\\my.build.exe", L"C:\\tools", L"C:\\tools\\my.build.txt"},
+      {L"sfxbuild", L"", L"txt"},
+  };
+  for (const auto& c : kCases) {
+    BuilderPaths paths = DeriveBuilderPaths(c.program);
+    EXPECT_EQ(paths.builderFolder, c.folder) << c.program;
+    EXPECT_EQ(paths.listFilePath, c.list) << c.program;
+  }
+}
+
+std::vector<std::wstring> Names(const PackageArchive& archive) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < archive.GetEntryCount(); ++i) names.push_back(archive.Entry(i).name);
+  return names;
+}
+
+// Each list is written with "<D>" standing for the test folder.
+TEST(ListFileTest, LinesKeysAndQuirks) {
+  TempFolder dir;
+  for (const wchar_t* name : {L"a.exe", L"b.txt", L"c.txt", L"x&y.txt", L"data\\d1.txt"})
+    WriteBytes(dir / name, "x");
+  const struct {
+    const char* what;
+    std::wstring list;
+    std::vector<std::wstring> names;
+    std::wstring target;
+  } kCases[] = {
+      {"file, folder and target",
+       L"filepath=<D>\\a.exe\r\nfilepathroot=<D>\r\nfolderpath=<D>\\data\r\n"
+       L"folderpathroot=<D>\r\ntarget=<D>\\out.exe\r\n",
+       {L"a.exe", L"data\\d1.txt"}, L"<D>\\out.exe"},
+      {"CR alone ends a line", L"filepath=<D>\\a.exe\rfilepathroot=<D>\r", {L"a.exe"}, L""},
+      {"LF-only lines yield nothing", L"filepath=<D>\\a.exe\nfilepathroot=<D>\ntarget=x\n", {}, L""},
+      {"a blank line ends the list",
+       L"filepath=<D>\\a.exe\r\nfilepathroot=<D>\r\n\r\nfilepath=<D>\\b.txt\r\nfilepathroot=<D>\r\n",
+       {L"a.exe"}, L""},
+      {"the last line needs its CR", L"target=first\r\ntarget=second", {}, L"first"},
+      {"two targets: the last wins", L"target=first\r\ntarget=second\r\n", {}, L"second"},
+      {"filepath= consumes the next line as its root",
+       L"filepath=<D>\\a.exe\r\nfilepath=<D>\\b.txt\r\nfilepathroot=<D>\r\n", {}, L""},
+      {"a file listed twice, in other case, is packed once",
+       L"filepath=<D>\\b.txt\r\nfilepathroot=<D>\r\nfilepath=<D>\\B.TXT\r\nfilepathroot=<D>\r\n",
+       {L"b.txt"}, L""},
+      {"keys are case-sensitive and must start the line",
+       L"FILEPATH=<D>\\a.exe\r\nfilepathroot=<D>\r\n target=x\r\nfilepath=<D>\\c.txt\r\n"
+       L"filepathroot=<D>\r\n",
+       {L"c.txt"}, L""},
+      {"ampersands arrive decoded",
+       L"filepath=<D>\\x&y.txt\r\nfilepathroot=<D>\r\n", {L"x&y.txt"}, L""},
+  };
+  for (const auto& c : kCases) {
+    std::wstring text = c.list;
+    ReplaceAll(text, L"<D>", dir.path());
+    std::wstring expectedTarget = c.target;
+    ReplaceAll(expectedTarget, L"<D>", dir.path());
+    PackageArchive archive;
+    EXPECT_EQ(ApplyListText(text, archive), expectedTarget) << c.what;
+    EXPECT_EQ(Names(archive), c.names) << c.what;
+  }
+}
+
+TEST(ListFileTest, ReadingTheFile) {
+  TempFolder dir;
+  std::wstring text;
+  EXPECT_EQ(ReadListFile(dir / L"missing.txt", &text), ListFileStatus::kMissing);
+
+  // UTF-8 decoded, "&amp;" replaced, a zero byte ends the text.
+  WriteBytes(dir / L"list.txt",
+             std::string("target=C:\\Pak\xC3\xA9 &amp; co\\out.exe\r\n\0ignored", 44));
+  ASSERT_EQ(ReadListFile(dir / L"list.txt", &text), ListFileStatus::kRead);
+  EXPECT_EQ(text, L"target=C:\\Pak\u00e9 & co\\out.exe\r\n");
+
+  // A byte-order mark becomes part of the first line, which then matches no key.
+  WriteBytes(dir / L"bom.txt", "\xEF\xBB\xBFtarget=first\r\ntarget=second\r\n");
+  ASSERT_EQ(ReadListFile(dir / L"bom.txt", &text), ListFileStatus::kRead);
+  PackageArchive archive;
+  EXPECT_EQ(ApplyListText(text, archive), L"second");
+  WriteBytes(dir / L"bom1.txt", "\xEF\xBB\xBFtarget=only\r\n");
+  ASSERT_EQ(ReadListFile(dir / L"bom1.txt", &text), ListFileStatus::kRead);
+  EXPECT_EQ(ApplyListText(text, archive), L"");
+
+  // A list longer than 99999 units is read whole.
+  std::string longList;
+  while (longList.size() < 200000) longList += "; padding line that no key matches\r\n";
+  longList += "target=end\r\n";
+  WriteBytes(dir / L"long.txt", longList);
+  ASSERT_EQ(ReadListFile(dir / L"long.txt", &text), ListFileStatus::kRead);
+  EXPECT_EQ(ApplyListText(text, archive), L"end");
+
+  WriteBytes(dir / L"empty.txt", "");
+  EXPECT_EQ(ReadListFile(dir / L"empty.txt", &text), ListFileStatus::kRead);
+  EXPECT_EQ(text, L"");
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,163 @@
+#include "tests/test_support.h"
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "common/folder_chain.h"
+#include "common/text.h"
+
+namespace fs = std::filesystem;
+
+namespace sfx::test {
+
+namespace {
+fs::path NativePath(const std::wstring& path) {
+#ifdef _WIN32
+  return fs::path(path);
+#else
+  std::string p = WideToUtf8(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return fs::path(p);
+#endif
+}
+}  // namespace
+
+TempFolder::TempFolder() {
+  static std::mt19937 random(std::random_device{}());
+  for (;;) {
+    fs::path candidate = fs::temp_directory_path() / ("sfxtest-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path_ = candidate.wstring();
+      return;
+    }
+  }
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  fs::remove_all(NativePath(path_), ec);
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  fs::path native = NativePath(path);
+  std::error_code ec;
+  fs::create_directories(native.parent_path(), ec);
+  std::ofstream out(native, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  std::ifstream in(NativePath(path), std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool Exists(const std::wstring& path) { return fs::exists(NativePath(path)); }
+
+std::string MakeData(size_t size, uint32_t seed, bool compressible) {
+  std::mt19937 random(seed);
+  std::string data(size, '\0');
+  static const char* const kWords[] = {"package ", "archive ", "entry ", "stream ", "table\n"};
+  size_t i = 0;
+  while (i < size) {
+    if (compressible) {
+      const char* word = kWords[random() % 5];
+      for (; *word && i < size; ++word) data[i++] = *word;
+    } else {
+      data[i++] = static_cast<char>(random());
+    }
+  }
+  return data;
+}
+
+std::u16string U16(const std::wstring& text) { return ToUtf16(text); }
+
+namespace {
+
+int32_t Int32At(const std::string& bytes, int64_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+std::u16string UnitsAt(const std::string& bytes, int64_t at, int64_t count) {
+  std::u16string units;
+  for (int64_t i = 0; i < count; ++i)
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[at + 2 * i]) |
+                                          (static_cast<unsigned char>(bytes[at + 2 * i + 1]) << 8)));
+  return units;
+}
+
+int64_t DigitsAt(const std::string& bytes, int64_t at, int count) {
+  int64_t value = 0;
+  for (char16_t unit : UnitsAt(bytes, at, count)) {
+    if (unit < u'0' || unit > u'9') return -1;
+    value = value * 10 + (unit - u'0');
+  }
+  return value;
+}
+
+bool Inflate(const std::string& bytes, int64_t offset, int64_t size, std::string* out) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + offset));
+  stream.avail_in = static_cast<uInt>(size);
+  char buffer[16384];
+  int status;
+  do {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out->append(buffer, sizeof buffer - stream.avail_out);
+  } while (status == Z_OK);
+  bool complete = status == Z_STREAM_END && stream.avail_in == 0;
+  inflateEnd(&stream);
+  return complete;
+}
+
+}  // namespace
+
+DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords) {
+  DecodedPackage package;
+  const int64_t length = static_cast<int64_t>(bytes.size());
+  if (length < 78) return package.error = "shorter than a trailer", package;
+  const int64_t trailer = length - 78;
+  if (UnitsAt(bytes, trailer + 12, 10) != u"!QUIB_SFX!") return package.error = "no marker", package;
+  if (UnitsAt(bytes, trailer + 4, 4) != u"1.10") return package.error = "bad version", package;
+  package.count = Int32At(bytes, trailer);
+  package.storedChecksum = static_cast<uint32_t>(DigitsAt(bytes, trailer + 32, 13));
+  package.storedPosition = DigitsAt(bytes, trailer + 58, 10);
+  uint32_t sum = 0;  // the rule exactly as stated: reduce after each byte
+  for (int64_t i = 0; i < trailer + 32; ++i) {
+    sum += static_cast<unsigned char>(bytes[i]);
+    if (sum > 2000000) sum -= 2000000;
+  }
+  package.actualChecksum = sum;
+  if (!expectRecords) return package;
+  int64_t cursor = trailer;
+  for (int32_t k = package.count - 1; k >= 0; --k) {
+    DecodedEntry entry;
+    cursor -= 4;
+    int32_t nameLength = Int32At(bytes, cursor);
+    cursor -= 2 * nameLength;
+    entry.name = UnitsAt(bytes, cursor, nameLength);
+    cursor -= 12;
+    entry.dataOffset = Int32At(bytes, cursor);
+    entry.unpackedSize = Int32At(bytes, cursor + 4);
+    entry.compressedSize = Int32At(bytes, cursor + 8);
+    if (!Inflate(bytes, entry.dataOffset, entry.compressedSize, &entry.data))
+      package.error = "stream of entry " + std::to_string(k) + " does not inflate whole";
+    package.entries.insert(package.entries.begin(), std::move(entry));
+  }
+  package.tableStart = cursor;
+  return package;
+}
+
+}  // namespace sfx::test

@@ -1,0 +1,58 @@
+// Helpers for the engine tests: temporary folders, whole-file I/O, and an
+// independent decoder of the package format used to check what the writer
+// produced without going through the engine's own reader.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sfx::test {
+
+// A fresh folder below the system's temporary folder, removed with
+// everything in it when the object goes away.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::wstring& path() const { return path_; }
+  // path() + "\" + relative, the way the engine joins paths.
+  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+
+ private:
+  std::wstring path_;
+};
+
+// Writes `bytes` to `path`, creating missing folders (backslash-separated).
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);
+bool Exists(const std::wstring& path);
+// Deterministic test data: `size` bytes, compressible or random-looking.
+std::string MakeData(size_t size, uint32_t seed, bool compressible);
+
+struct DecodedEntry {
+  std::u16string name;
+  int32_t dataOffset = 0;
+  int32_t unpackedSize = 0;
+  int32_t compressedSize = 0;
+  std::string data;  // inflated
+};
+
+struct DecodedPackage {
+  std::string error;  // empty when the package decoded cleanly
+  int32_t count = 0;
+  uint32_t storedChecksum = 0;
+  uint32_t actualChecksum = 0;  // the byte sum reduced after every byte
+  int64_t storedPosition = 0;
+  int64_t tableStart = 0;
+  std::vector<DecodedEntry> entries;
+};
+
+// Decodes a package whose trailer ends the file. With `expectRecords` false
+// only the trailer is decoded (a cancelled build writes no records).
+DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords = true);
+
+std::u16string U16(const std::wstring& text);
+
+}  // namespace sfx::test
