@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds the three configurations,
+# runs the native tests, the Windows tests under Wine (headless X display,
+# private prefix under build/) and the reader's fuzzer for a bounded time.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/install_deps.sh
+scripts/build.sh
+
+status=0
+echo "== native tests"
+(cd build/native && ctest --output-on-failure -j "$(nproc)") || status=1
+
+echo "== Windows tests under Wine"
+source scripts/wine_session.sh
+trap wine_session_stop EXIT
+wine_session_start
+(cd build/win64 && ctest --output-on-failure -j 1) || status=1
+wine_session_stop
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== fuzzing the package reader"
+  scripts/fuzz.sh || status=1
+fi
+
+if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
+exit $status
