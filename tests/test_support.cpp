@@ -124,6 +124,59 @@ bool Inflate(const std::string& bytes, int64_t offset, int64_t size, std::string
 
 }  // namespace
 
+std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
+  out.resize(size);
+  return out;
+}
+
+void PutInt32At(std::string& bytes, int64_t at, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+void PutDigitsAt(std::string& bytes, int64_t at, int64_t value, int digits) {
+  for (int i = digits - 1; i >= 0; --i) {
+    bytes[at + 2 * i] = static_cast<char>('0' + value % 10);
+    bytes[at + 2 * i + 1] = 0;
+    value /= 10;
+  }
+}
+
+std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries) {
+  std::string out = stub;
+  std::string table;
+  for (const RawEntry& entry : entries) {
+    std::string stream = entry.rawStream ? entry.data : Deflate(entry.data);
+    std::string record(12, '\0');
+    PutInt32At(record, 0, static_cast<int32_t>(out.size()));
+    PutInt32At(record, 4, static_cast<int32_t>(entry.rawStream ? 0 : entry.data.size()));
+    PutInt32At(record, 8, static_cast<int32_t>(stream.size()));
+    for (char16_t unit : entry.name) record += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    std::string length(4, '\0');
+    PutInt32At(length, 0, static_cast<int32_t>(entry.name.size()));
+    table += record + length;
+    out += stream;
+  }
+  out += table;
+  std::string count(4, '\0');
+  PutInt32At(count, 0, static_cast<int32_t>(entries.size()));
+  out += count;
+  out += std::string("1\0.\0" "1\0" "0\0", 8);
+  out += std::string("!\0Q\0U\0I\0B\0_\0S\0F\0X\0!\0", 20);
+  uint32_t sum = 0;
+  for (unsigned char b : out) {
+    sum += b;
+    if (sum > 2000000) sum -= 2000000;
+  }
+  std::string digits(46, '\0');
+  PutDigitsAt(digits, 0, sum, 13);
+  PutDigitsAt(digits, 26, static_cast<int64_t>(out.size()) + 26, 10);
+  return out + digits;
+}
+
 DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords) {
   DecodedPackage package;
   const int64_t length = static_cast<int64_t>(bytes.size());

@@ -55,4 +55,27 @@ DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords = true
 
 std::u16string U16(const std::wstring& text);
 
+// An entry for EncodePackage: `data` is compressed, unless `rawStream` is
+// set, in which case those bytes are stored as the entry's stream as they are.
+struct RawEntry {
+  std::u16string name;
+  std::string data;
+  bool rawStream = false;
+};
+
+// Builds package bytes independently of the engine: `stub`, then each
+// entry's zlib stream (level 6), the table and the trailer.
+std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries);
+std::string Deflate(const std::string& data);
+
+// Offsets of the trailer fields in a package whose trailer ends the file.
+struct TrailerLayout {
+  int64_t count, version, marker, checksum, position;
+  explicit TrailerLayout(size_t length)
+      : count(static_cast<int64_t>(length) - 78), version(count + 4), marker(count + 12),
+        checksum(count + 32), position(count + 58) {}
+};
+void PutInt32At(std::string& bytes, int64_t at, int32_t value);
+void PutDigitsAt(std::string& bytes, int64_t at, int64_t value, int digits);
+
 }  // namespace sfx::test
