@@ -69,17 +69,18 @@ bool SumPrefix(File& file, int64_t end, uint32_t* result) {
 int PackageArchive::LoadTable(bool verifyChecksum) {
   for (PackageEntry& entry : entries_) entry = PackageEntry{};
   entryCount_ = 0;
+  report_ = LoadReport{};
 
   File file = File::OpenRead(archivePath_);
-  if (!file.IsOpen()) return kResultCannotOpenArchive;
+  if (!file.IsOpen()) return Fail(LoadIssue::kCannotOpen, kResultCannotOpenArchive);
   int64_t length = file.Length();
-  if (length < 0) return kResultCannotOpenArchive;
+  if (length < 0) return Fail(LoadIssue::kCannotOpen, kResultCannotOpenArchive);
   TailWindow tail(file, length);
 
   // The marker search covers the last 9999 bytes, or the whole file when it
   // is shorter; the first match from the end wins.
   int64_t lastDistance = std::min<int64_t>(format::kLastMarkerDistance, length);
-  if (!tail.Cover(length - lastDistance)) return kResultNoMarker;
+  if (!tail.Cover(length - lastDistance)) return Fail(LoadIssue::kNoMarker, kResultNoMarker);
   int64_t marker = -1;
   for (int64_t d = format::kFirstMarkerDistance; d <= lastDistance; ++d) {
     const unsigned char* at = tail.At(length - d, format::kMarkerSize);
@@ -88,33 +89,39 @@ int PackageArchive::LoadTable(bool verifyChecksum) {
       break;
     }
   }
-  if (marker < 0) return kResultNoMarker;
+  if (marker < 0) return Fail(LoadIssue::kNoMarker, kResultNoMarker);
 
   int64_t checksumOffset = marker + format::kMarkerSize;
   if (verifyChecksum) {
     const unsigned char* field = tail.At(checksumOffset, format::kChecksumSize);
-    if (!field) return kResultChecksumMismatch;
-    int64_t stored = format::ParseDigits(field, format::kChecksumDigits);
+    if (!field) return Fail(LoadIssue::kChecksumMismatch, kResultChecksumMismatch);
+    report_.storedChecksum = format::ParseDigits(field, format::kChecksumDigits);
     uint32_t actual = 0;
-    if (!SumPrefix(file, checksumOffset, &actual) || stored != actual)
-      return kResultChecksumMismatch;
+    if (!SumPrefix(file, checksumOffset, &actual))
+      return Fail(LoadIssue::kChecksumMismatch, kResultChecksumMismatch);
+    report_.computedChecksum = actual;
+    if (report_.storedChecksum != actual)
+      return Fail(LoadIssue::kChecksumMismatch, kResultChecksumMismatch);
   }
 
   int64_t positionOffset = checksumOffset + format::kChecksumSize;
   const unsigned char* position = tail.At(positionOffset, format::kPositionSize);
-  if (!position || format::ParseDigits(position, format::kPositionDigits) != positionOffset)
-    return kResultPositionMismatch;
+  report_.positionOffset = positionOffset;
+  if (position) report_.storedPosition = format::ParseDigits(position, format::kPositionDigits);
+  if (!position || report_.storedPosition != positionOffset)
+    return Fail(LoadIssue::kPositionMismatch, kResultPositionMismatch);
 
   int64_t cursor = marker - format::kVersionSize;
   const unsigned char* version = tail.At(cursor, format::kVersionSize);
-  if (!version || !format::MatchesUnits(version, format::kVersion, 4)) return kResultNoMarker;
+  if (!version || !format::MatchesUnits(version, format::kVersion, 4))
+    return Fail(LoadIssue::kBadVersion, kResultNoMarker);
 
   cursor -= format::kCountSize;
   const unsigned char* countField = tail.At(cursor, format::kCountSize);
-  if (!countField) return kResultNoMarker;
+  if (!countField) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
   int32_t count = format::GetInt32(countField);
-  if (count == 0) return kResultEmptyTable;
-  if (count < 0 || count > kMaxEntries) return kResultNoMarker;
+  if (count == 0) return Fail(LoadIssue::kEmptyTable, kResultEmptyTable);
+  if (count < 0 || count > kMaxEntries) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
 
   // Records backwards: name length, name, compressed size, unpacked size,
   // data offset.
@@ -122,18 +129,19 @@ int PackageArchive::LoadTable(bool verifyChecksum) {
   for (int k = count - 1; k >= 0; --k) {
     cursor -= 4;
     const unsigned char* p = tail.At(cursor, 4);
-    if (!p) return kResultNoMarker;
+    if (!p) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
     int32_t nameLength = format::GetInt32(p);
-    if (nameLength < 1 || nameLength > kMaxNameLength) return kResultNoMarker;
+    if (nameLength < 1 || nameLength > kMaxNameLength)
+      return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
     cursor -= 2 * nameLength;
     const unsigned char* name = tail.At(cursor, 2 * nameLength);
-    if (!name) return kResultNoMarker;
+    if (!name) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
     std::u16string units(static_cast<size_t>(nameLength), u'\0');
     for (int32_t u = 0; u < nameLength; ++u)
       units[u] = static_cast<char16_t>(name[2 * u] | (name[2 * u + 1] << 8));
     cursor -= 12;
     const unsigned char* sizes = tail.At(cursor, 12);
-    if (!sizes) return kResultNoMarker;
+    if (!sizes) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
     PackageEntry& entry = loaded[k];
     entry.name = FromUtf16(units.data(), units.size());
     entry.dataOffset = format::GetInt32(sizes);
@@ -145,7 +153,7 @@ int PackageArchive::LoadTable(bool verifyChecksum) {
     const PackageEntry& entry = loaded[k];
     if (entry.dataOffset < 0 || entry.compressedSize < 0 ||
         int64_t{entry.dataOffset} + entry.compressedSize > cursor)
-      return kResultNoMarker;
+      return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
   }
   for (int k = 0; k < count; ++k) entries_[k] = std::move(loaded[k]);
   entryCount_ = count;

@@ -39,6 +39,27 @@ enum ProgressCode : int {
 // Return value is ignored by the engine.
 using ProgressCallback = int (*)(int code, const void* data, void* context);
 
+// Why the last LoadTable gave its code, in more detail than the code itself
+// (for tools that explain a damaged package).
+enum class LoadIssue {
+  kNone,
+  kCannotOpen,
+  kNoMarker,
+  kBadVersion,
+  kPositionMismatch,
+  kChecksumMismatch,
+  kEmptyTable,
+  kDamagedTable,  // a count, name length or offset the file cannot hold
+};
+
+struct LoadReport {
+  LoadIssue issue = LoadIssue::kNone;
+  int64_t storedChecksum = -1;    // with verification, once the field was read
+  int64_t computedChecksum = -1;  // with verification, once the sum was taken
+  int64_t storedPosition = -1;
+  int64_t positionOffset = -1;    // where the position field begins
+};
+
 struct PackageEntry {
   std::wstring name;        // relative path with backslashes; empty in a free slot
   std::wstring sourcePath;  // builder only
@@ -81,6 +102,7 @@ class PackageArchive {
   int LoadTable(bool verifyChecksum);
   bool IsValid(bool verifyChecksum) { return LoadTable(verifyChecksum) == kResultSuccess; }
   int GetEntryCount() const { return entryCount_; }
+  const LoadReport& LastLoadReport() const { return report_; }
   // Each of these loads the table again (without verification) first.
   std::wstring GetEntryName(int index);  // empty when the load fails or index is outside
   std::wstring GetAppName();             // empty when there is none
@@ -106,6 +128,10 @@ class PackageArchive {
   int WriteEntryData(File& file, int index, File& source, int64_t sizesBefore,
                      ProgressCallback callback, void* context);
   int WriteTableAndTrailer(File& file);
+  int Fail(LoadIssue issue, int code) {
+    report_.issue = issue;
+    return code;
+  }
   int ExtractEntryTo(File& archive, int index, const std::wstring& folder, int64_t packedAfter);
   int PrepareExtraction(std::wstring* folder);
   void ReportPercent(int64_t consumed, ProgressCallback callback, void* context) const;
@@ -113,6 +139,7 @@ class PackageArchive {
   std::wstring archivePath_;
   std::array<PackageEntry, kMaxEntries> entries_;
   int entryCount_ = 0;
+  LoadReport report_;
   std::atomic<bool> cancelled_{false};
   ProgressCallback storedCallback_ = nullptr;
   void* storedContext_ = nullptr;

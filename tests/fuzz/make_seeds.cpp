@@ -1,0 +1,34 @@
+// Writes the fuzzer's seed corpus: small packages made with the independent
+// encoder, sound and slightly damaged.
+#include <fstream>
+#include <iostream>
+
+#include "tests/test_support.h"
+
+using sfx::test::EncodePackage;
+using sfx::test::RawEntry;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make_seeds FOLDER\n";
+    return 2;
+  }
+  const std::string stub = "MZ seed stub";
+  const std::vector<std::vector<RawEntry>> packages = {
+      {{u"setup.exe", "program bytes"}},
+      {{u"ShowReadMe.txt", "read me"}, {u"setup.exe", std::string(3000, 'a')},
+       {u"Demo.AppNameFile", ""}, {u"data\\sub\\file.bin", sfx::test::MakeData(2000, 1, false)}},
+      {{u"empty", ""}, {u"..\\evil", "x"}, {u"a/b", "y"}},
+      {{u"raw", sfx::test::MakeData(64, 2, false), true}},
+  };
+  int n = 0;
+  for (const auto& entries : packages) {
+    std::string bytes = EncodePackage(stub, entries);
+    for (int variant = 0; variant < 2; ++variant) {
+      if (variant == 1) bytes += std::string(100, '\x55');  // appended data
+      std::ofstream(std::string(argv[1]) + "/seed" + std::to_string(n++), std::ios::binary)
+          .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  return 0;
+}

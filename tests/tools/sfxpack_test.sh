@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# End-to-end test of sfxpack through its command line.
+# usage: sfxpack_test.sh SFXPACK [wine]   (with "wine", paths are passed as Windows paths)
+set -uo pipefail
+tool=$1
+runner=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+winpath() { if [ -n "$runner" ]; then winepath -w "$1" 2>/dev/null; else printf '%s' "$1"; fi; }
+run() { $runner "$tool" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null; echo $? >"$work/code"; }
+check() {  # description, expected exit code, [text expected in stdout+stderr]
+  local code; code=$(cat "$work/code")
+  if [ "$code" = "$2" ] && { [ -z "${3:-}" ] || grep -qF -- "$3" "$work/stdout" "$work/stderr"; }; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $1 (exit $code, expected $2${3:+, text '$3'})"; cat "$work/stdout" "$work/stderr"
+  fi
+}
+
+mkdir -p "$work/src/data/sub" "$work/out"
+printf 'MZ fake stub' >"$work/stub.exe"
+printf 'setup program' >"$work/src/setup.exe"
+head -c 300000 /dev/urandom >"$work/src/data/sub/blob.bin"
+printf 'text' >"$work/src/data/note.txt"
+: >"$work/src/Demo.AppNameFile"
+src=$(winpath "$work/src")
+printf 'filepath=%s\r\nfilepathroot=%s\r\nfolderpath=%s\r\nfolderpathroot=%s\r\nfilepath=%s\r\nfilepathroot=%s\r\ntarget=%s\r\n' \
+  "$(winpath "$work/src/setup.exe")" "$src" "$(winpath "$work/src/data")" "$src" \
+  "$(winpath "$work/src/Demo.AppNameFile")" "$src" "$(winpath "$work/pkg.exe")" >"$work/list.txt"
+
+run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")"
+check "build to the list's target" 0 "4 entries"
+run list "$(winpath "$work/pkg.exe")"
+check "list names the program started" 0 "starts: setup.exe"
+grep -qF "application name: Demo" "$work/stdout" && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: app name"; }
+run verify "$(winpath "$work/pkg.exe")"
+check "verify a sound package" 0 "sound"
+run extract "$(winpath "$work/pkg.exe")" "$(winpath "$work/out/x")"
+check "extract" 0
+cmp -s "$work/src/data/sub/blob.bin" "$work/out/x/data/sub/blob.bin" && [ ! -e "$work/out/x/Demo.AppNameFile" ] \
+  && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: extracted files differ"; }
+
+run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --out "$(winpath "$work/other.exe")"
+check "--out overrides the target" 0 "other.exe"
+cmp -s "$work/pkg.exe" "$work/other.exe" && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: builds differ"; }
+
+cp "$work/pkg.exe" "$work/appended.exe"; head -c 9933 /dev/zero >>"$work/appended.exe"
+run verify "$(winpath "$work/appended.exe")"
+check "9933 appended bytes still verify" 0 "sound"
+head -c 1 /dev/zero >>"$work/appended.exe"
+run verify "$(winpath "$work/appended.exe")"
+check "9934 appended bytes: no marker" 4 "no package marker"
+
+cp "$work/pkg.exe" "$work/changed.exe"; printf 'X' | dd of="$work/changed.exe" bs=1 seek=1 conv=notrunc 2>/dev/null
+run verify "$(winpath "$work/changed.exe")"
+check "a changed byte: checksum mismatch with both values" 4 "checksum mismatch: stored"
+run list "$(winpath "$work/changed.exe")"
+check "a changed byte still lists" 0 "setup.exe"
+
+head -c 1000 "$work/pkg.exe" >"$work/cut.exe"
+run extract "$(winpath "$work/cut.exe")" "$(winpath "$work/out/cut")"
+check "a cut package extracts nothing" 4 "no package marker"
+[ ! -e "$work/out/cut" ] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: cut wrote files"; }
+
+run verify "$(winpath "$work/missing.exe")"
+check "a missing package" 3 "cannot be opened"
+run build "$(winpath "$work/nolist.txt")" --stub "$(winpath "$work/stub.exe")"
+check "a missing list file" 3 "missing list file"
+run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --splash x.gif
+check "splash is refused clearly" 2 "not supported"
+run frobnicate
+check "unknown command" 2 "usage:"
+run --help
+check "help" 0 "sfxpack build LISTFILE"
+
+echo "sfxpack: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

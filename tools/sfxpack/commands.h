@@ -1,0 +1,22 @@
+// The host tool's commands. Each returns the process exit code.
+#pragma once
+#include <string>
+
+namespace sfx::pack {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitUsage = 2,         // bad command line
+  kExitInput = 3,         // a list file, stub or package cannot be read
+  kExitDamaged = 4,       // the package is not sound
+  kExitWriteFailed = 5,   // a package or an extracted file cannot be written
+  kExitNothingToPack = 6, // the list names no file that could be packed, or no target
+};
+
+int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
+                 const std::wstring& outPath);
+int ListCommand(const std::wstring& package);
+int VerifyCommand(const std::wstring& package);
+int ExtractCommand(const std::wstring& package, const std::wstring& folder);
+
+}  // namespace sfx::pack

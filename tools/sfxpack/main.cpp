@@ -1,0 +1,73 @@
+// sfxpack: builds, lists, verifies and extracts packages on build machines.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "tools/sfxpack/commands.h"
+#include "tools/sfxpack/console.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+const wchar_t kUsage[] =
+    L"usage:\n"
+    L"  sfxpack build LISTFILE --stub STUB.exe [--out PACKAGE]\n"
+    L"      pack the files a list file names behind the stub; the package goes to\n"
+    L"      the list file's target= path unless --out is given\n"
+    L"  sfxpack list PACKAGE      entries, sizes, application name, program started\n"
+    L"  sfxpack verify PACKAGE    check marker, version, position and checksum\n"
+    L"  sfxpack extract PACKAGE DIR\n"
+    L"      extract the regular entries as the package itself would\n"
+    L"exit codes: 0 ok, 2 usage, 3 input unreadable, 4 damaged package,\n"
+    L"            5 write failed, 6 nothing to pack";
+
+int Usage(const std::wstring& problem) {
+  if (!problem.empty()) sfx::pack::PrintError(problem);
+  sfx::pack::PrintError(kUsage);
+  return sfx::pack::kExitUsage;
+}
+
+int Run(const std::vector<std::wstring>& args) {
+  using namespace sfx::pack;
+  if (args.empty()) return Usage(L"no command given");
+  const std::wstring& command = args[0];
+  if (command == L"--help" || command == L"-h" || command == L"help") {
+    Print(kUsage);
+    return kExitOk;
+  }
+  if (command == L"build") {
+    std::wstring list, stub, out;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == L"--stub" && i + 1 < args.size()) stub = args[++i];
+      else if (args[i] == L"--out" && i + 1 < args.size()) out = args[++i];
+      else if (args[i] == L"--splash") return Usage(L"splash images are not supported by sfxpack; build with sfxbuild.exe");
+      else if (list.empty() && args[i].rfind(L"--", 0) != 0) list = args[i];
+      else return Usage(L"unexpected argument: " + args[i]);
+    }
+    if (list.empty() || stub.empty()) return Usage(L"build needs LISTFILE and --stub STUB.exe");
+    return BuildCommand(list, stub, out);
+  }
+  if ((command == L"list" || command == L"verify") && args.size() == 2)
+    return command == L"list" ? ListCommand(args[1]) : VerifyCommand(args[1]);
+  if (command == L"extract" && args.size() == 3) return ExtractCommand(args[1], args[2]);
+  return Usage(L"unknown command or wrong arguments: " + command);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  SetConsoleOutputCP(CP_UTF8);
+  return Run(std::vector<std::wstring>(argv + 1, argv + argc));
+}
+#else
+int main(int argc, char** argv) {
+  std::vector<std::wstring> args;
+  for (int i = 1; i < argc; ++i) args.push_back(sfx::Utf8ToWide(argv[i], strlen(argv[i])));
+  return Run(args);
+}
+#endif
