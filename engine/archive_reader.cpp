@@ -47,23 +47,6 @@ class TailWindow {
   std::vector<unsigned char> bytes_;
 };
 
-constexpr size_t kChecksumBlock = size_t{1} << 20;
-
-// Byte sum of [0, end) read in large blocks.
-bool SumPrefix(File& file, int64_t end, uint32_t* result) {
-  if (!file.Seek(0)) return false;
-  std::vector<unsigned char> block(kChecksumBlock);
-  format::ByteSum sum;
-  for (int64_t done = 0; done < end;) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(end - done, kChecksumBlock));
-    if (!file.ReadExact(block.data(), want)) return false;
-    sum.Add(block.data(), want);
-    done += static_cast<int64_t>(want);
-  }
-  *result = sum.Value();
-  return true;
-}
-
 }  // namespace
 
 int PackageArchive::LoadTable(bool verifyChecksum) {
@@ -97,7 +80,7 @@ int PackageArchive::LoadTable(bool verifyChecksum) {
     if (!field) return Fail(LoadIssue::kChecksumMismatch, kResultChecksumMismatch);
     report_.storedChecksum = format::ParseDigits(field, format::kChecksumDigits);
     uint32_t actual = 0;
-    if (!SumPrefix(file, checksumOffset, &actual))
+    if (!format::SumFilePrefix(file, checksumOffset, &actual))
       return Fail(LoadIssue::kChecksumMismatch, kResultChecksumMismatch);
     report_.computedChecksum = actual;
     if (report_.storedChecksum != actual)

@@ -10,7 +10,6 @@ namespace sfx {
 
 namespace {
 constexpr int64_t kMaxOffset = std::numeric_limits<int32_t>::max();
-constexpr size_t kChecksumChunk = 65536;
 }  // namespace
 
 PackageArchive::PackageArchive() : PackageArchive(OwnModulePath()) {}
@@ -168,21 +167,14 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
 
   // The checksum covers everything written so far, the stub image included.
   int64_t end = file.Position();
-  if (end < 0 || !file.Seek(0)) return kResultWriteFailed;
-  format::ByteSum sum;
-  std::vector<unsigned char> chunk(kChecksumChunk);
-  for (int64_t done = 0; done < end;) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(end - done, kChecksumChunk));
-    if (!file.ReadExact(chunk.data(), want)) return kResultWriteFailed;
-    sum.Add(chunk.data(), want);
-    done += static_cast<int64_t>(want);
-  }
+  uint32_t sum = 0;
+  if (end < 0 || !format::SumFilePrefix(file, end, &sum)) return kResultWriteFailed;
   if (!file.Seek(end)) return kResultWriteFailed;
 
   int64_t positionOffset = end + format::kChecksumSize;
   if (positionOffset > kMaxOffset) return kResultWriteFailed;
   unsigned char tail[format::kChecksumSize + format::kPositionSize];
-  format::PutDigits(sum.Value(), format::kChecksumDigits, tail);
+  format::PutDigits(sum, format::kChecksumDigits, tail);
   format::PutDigits(static_cast<uint64_t>(positionOffset), format::kPositionDigits,
                     tail + format::kChecksumSize);
   if (!file.Write(tail, sizeof tail)) return kResultWriteFailed;

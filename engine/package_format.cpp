@@ -1,5 +1,8 @@
 #include "engine/package_format.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace sfx::format {
 
 namespace {
@@ -21,6 +24,21 @@ void ByteSum::Add(const unsigned char* data, size_t size) {
 
 uint32_t ByteSum::Value() const {
   return total_ == 0 ? 0 : static_cast<uint32_t>((total_ - 1) % kSumLimit + 1);
+}
+
+bool SumFilePrefix(File& file, int64_t end, uint32_t* result) {
+  constexpr size_t blockSize = size_t{1} << 20;
+  if (!file.Seek(0)) return false;
+  std::vector<unsigned char> block(blockSize);
+  ByteSum sum;
+  for (int64_t done = 0; done < end;) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(end - done, static_cast<int64_t>(blockSize)));
+    if (!file.ReadExact(block.data(), want)) return false;
+    sum.Add(block.data(), want);
+    done += static_cast<int64_t>(want);
+  }
+  *result = sum.Value();
+  return true;
 }
 
 void PutInt32(int32_t value, unsigned char* out) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/file_layer.h"
+
 namespace sfx::format {
 
 constexpr int kCountSize = 4;
@@ -44,6 +46,10 @@ class ByteSum {
  private:
   uint64_t total_ = 0;
 };
+
+// Byte sum of bytes [0, end) of `file`, read in 1 MiB blocks so that the pass
+// runs close to the speed of a plain read. False on a read error.
+bool SumFilePrefix(File& file, int64_t end, uint32_t* result);
 
 void PutInt32(int32_t value, unsigned char* out);
 int32_t GetInt32(const unsigned char* in);
