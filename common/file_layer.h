@@ -38,7 +38,10 @@ class File {
   // end of the file). False on a file error.
   bool Read(void* buffer, size_t size, size_t* got);
   // True only when exactly `size` bytes were read.
-  bool ReadExact(void* buffer, size_t size);
+  bool ReadExact(void* buffer, size_t size) {
+    size_t got = 0;
+    return Read(buffer, size, &got) && got == size;
+  }
   // Writes all `size` bytes or reports false.
   bool Write(const void* data, size_t size);
   bool Seek(int64_t offset);  // absolute offset from the start

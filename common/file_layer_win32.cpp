@@ -60,11 +60,6 @@ bool File::Read(void* buffer, size_t size, size_t* got) {
   return true;
 }
 
-bool File::ReadExact(void* buffer, size_t size) {
-  size_t got = 0;
-  return Read(buffer, size, &got) && got == size;
-}
-
 bool File::Write(const void* data, size_t size) {
   const auto* in = static_cast<const char*>(data);
   while (size > 0) {
