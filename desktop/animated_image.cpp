@@ -1,0 +1,225 @@
+#include "desktop/animated_image.h"
+
+#include <process.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "desktop/gdiplus_flat.h"
+
+namespace sfx {
+
+namespace {
+
+using namespace Gdiplus::DllExports;
+
+// A movable memory copy of `bytes` as a stream that frees the memory when
+// released; null when memory or the stream cannot be had.
+IStream* CreateStreamOverCopy(const void* bytes, size_t size) {
+  UniqueGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
+  if (!memory) return nullptr;
+  void* target = GlobalLock(memory.get());
+  if (target == nullptr) return nullptr;
+  std::memcpy(target, bytes, size);
+  GlobalUnlock(memory.get());
+  IStream* stream = nullptr;
+  if (CreateStreamOnHGlobal(memory.get(), TRUE, &stream) != S_OK) return nullptr;
+  memory.release();  // the stream owns it now
+  return stream;
+}
+
+// A device context from GetDC, given back with ReleaseDC.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_ != nullptr) ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// A GDI+ graphics object on a device context.
+class Graphics {
+ public:
+  explicit Graphics(HDC dc) {
+    if (GdipCreateFromHDC(dc, &graphics_) != Gdiplus::Ok) graphics_ = nullptr;
+  }
+  ~Graphics() {
+    if (graphics_ != nullptr) GdipDeleteGraphics(graphics_);
+  }
+  Graphics(const Graphics&) = delete;
+  Graphics& operator=(const Graphics&) = delete;
+  Gdiplus::GpGraphics* get() const { return graphics_; }
+
+ private:
+  Gdiplus::GpGraphics* graphics_ = nullptr;
+};
+
+}  // namespace
+
+void AnimatedImage::ImageDeleter::operator()(void* image) const {
+  GdipDisposeImage(static_cast<Gdiplus::GpImage*>(image));
+}
+
+AnimatedImage::AnimatedImage()
+    : pauseGate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+      exitEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+std::unique_ptr<AnimatedImage> AnimatedImage::LoadFromResource(HMODULE module, const wchar_t* type,
+                                                               const wchar_t* name) {
+  std::unique_ptr<AnimatedImage> image(new (std::nothrow) AnimatedImage());
+  if (!image) return image;
+  HRSRC resource = FindResourceW(module, name, type);
+  if (resource == nullptr) return image;
+  HGLOBAL handle = LoadResource(module, resource);  // module-owned; nothing to free
+  const void* bytes = handle != nullptr ? LockResource(handle) : nullptr;
+  if (bytes == nullptr) return image;
+  image->Load(bytes, SizeofResource(module, resource));
+  return image;
+}
+
+std::unique_ptr<AnimatedImage> AnimatedImage::LoadFromBytes(const void* bytes, size_t size) {
+  std::unique_ptr<AnimatedImage> image(new (std::nothrow) AnimatedImage());
+  if (image) image->Load(bytes, size);
+  return image;
+}
+
+void AnimatedImage::Load(const void* bytes, size_t size) {
+  if (size < 1) return;
+  stream_.reset(CreateStreamOverCopy(bytes, size));
+  loaded_ = static_cast<bool>(stream_);
+  if (!loaded_) return;
+  Gdiplus::GpImage* image = nullptr;
+  if (GdipLoadImageFromStreamICM(stream_.get(), &image) != Gdiplus::Ok) return;
+  image_.reset(image);
+  GdipGetImageWidth(image, &width_);
+  GdipGetImageHeight(image, &height_);
+  ReadFrameInformation();
+}
+
+void AnimatedImage::ReadFrameInformation() {
+  auto* image = static_cast<Gdiplus::GpImage*>(image_.get());
+  UINT dimensions = 0;
+  if (GdipImageGetFrameDimensionsCount(image, &dimensions) != Gdiplus::Ok || dimensions == 0) return;
+  std::vector<GUID> ids(dimensions);
+  if (GdipImageGetFrameDimensionsList(image, ids.data(), dimensions) != Gdiplus::Ok) return;
+  UINT count = 0;
+  if (GdipImageGetFrameCount(image, &ids[0], &count) != Gdiplus::Ok) return;
+  frameCount_ = count;
+
+  UINT size = 0;
+  if (GdipGetPropertyItemSize(image, PropertyTagFrameDelay, &size) != Gdiplus::Ok ||
+      size < sizeof(Gdiplus::PropertyItem)) {
+    return;  // no delays stored: every frame gets the default
+  }
+  std::vector<unsigned char> block(size);
+  auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(block.data());
+  if (GdipGetPropertyItem(image, PropertyTagFrameDelay, size, item) != Gdiplus::Ok) return;
+  if (item->type != PropertyTagTypeLong || item->value == nullptr) return;
+  // Only as many values as the item holds; later frames use the default.
+  const size_t values = std::min<size_t>(item->length, size - sizeof(*item)) / sizeof(UINT);
+  delays_.resize(values);
+  std::memcpy(delays_.data(), item->value, values * sizeof(UINT));
+}
+
+DWORD AnimatedImage::FrameDelayMs(UINT frame) const {
+  return frame < delays_.size() ? delays_[frame] * 10 : kDefaultFrameDelayMs;
+}
+
+bool AnimatedImage::StartAnimation(HWND window, int x, int y, AnimationTimer& timer) {
+  // A running thread keeps its window and its captured background: changing
+  // them underneath it would race with its drawing.
+  if (thread_) return false;
+  window_ = window;
+  x_ = x;
+  y_ = y;
+  timer_ = &timer;
+  if (!loaded_ || frameCount_ <= 1 || !pauseGate_ || !exitEvent_) return false;
+
+  unsigned id = 0;
+  auto handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, CREATE_SUSPENDED, &id));
+  if (handle == nullptr) return false;
+  thread_.reset(handle);
+  ResumeThread(handle);
+  return true;
+}
+
+void AnimatedImage::SetPaused(bool pause) {
+  if (frameCount_ <= 1) return;
+  if (pause && !paused_) ResetEvent(pauseGate_.get());
+  if (!pause && paused_) SetEvent(pauseGate_.get());
+  paused_ = pause;
+}
+
+AnimatedImage::~AnimatedImage() {
+  if (thread_) {
+    SetPaused(false);
+    SetEvent(exitEvent_.get());
+    WaitForSingleObject(thread_.get(), INFINITE);
+  }
+  // The members release the rest: background, image, then its stream.
+}
+
+unsigned __stdcall AnimatedImage::ThreadMain(void* self) {
+  auto* image = static_cast<AnimatedImage*>(self);
+  image->position_ = 0;
+  while (!image->AnimationStep()) {
+  }
+  return 0;
+}
+
+// One pass: draw the active frame, settle, select the next frame, then wait
+// out its delay. The drawn frame lags one step behind the selection, so the
+// first two passes both show frame 0.
+bool AnimatedImage::AnimationStep() {
+  timer_->WaitForGate(pauseGate_.get());
+  {
+    WindowDc dc(window_);
+    // When GetDC fails the frame is skipped but still advanced and waited for.
+    if (dc.get() != nullptr) {
+      if (!background_.captured()) background_.Capture(dc.get(), x_, y_, width_, height_);
+      DrawActiveFrame(dc.get());
+      timer_->FrameDrawn(activeFrame_);
+    }
+  }
+  timer_->Settle(exitEvent_.get(), kSettleMs);
+  GdipImageSelectActiveFrame(static_cast<Gdiplus::GpImage*>(image_.get()), &kFrameDimensionTime,
+                             position_);
+  activeFrame_ = position_;
+  position_ = position_ + 1 == frameCount_ ? 0 : position_ + 1;
+  return timer_->WaitForExit(exitEvent_.get(), FrameDelayMs(position_));
+}
+
+void AnimatedImage::DrawActiveFrame(HDC dc) {
+  Graphics graphics(dc);
+  background_.Restore(dc, x_, y_, width_, height_);
+  if (graphics.get() != nullptr) {
+    GdipDrawImageRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(image_.get()), x_, y_,
+                       static_cast<INT>(width_), static_cast<INT>(height_));
+  }
+}
+
+void AnimatedImage::Background::Capture(HDC window, int x, int y, int width, int height) {
+  dc_.reset(CreateCompatibleDC(window));
+  if (!dc_) return;
+  bitmap_.reset(CreateCompatibleBitmap(window, width, height));
+  previous_ = SelectObject(dc_.get(), bitmap_.get());
+  BitBlt(dc_.get(), 0, 0, width, height, window, x, y, SRCCOPY);
+}
+
+void AnimatedImage::Background::Restore(HDC window, int x, int y, int width, int height) const {
+  if (dc_) BitBlt(window, x, y, width, height, dc_.get(), 0, 0, SRCCOPY);
+}
+
+AnimatedImage::Background::~Background() {
+  if (dc_) SelectObject(dc_.get(), previous_);
+}
+
+}  // namespace sfx

@@ -1,0 +1,38 @@
+#include "desktop/splash_window.h"
+
+namespace sfx {
+
+void CenterOnScreen(HWND window) {
+  RECT r = {};
+  GetWindowRect(window, &r);
+  // Signed halves, rounded toward zero, as C++ integer division does.
+  const int x = (GetSystemMetrics(SM_CXSCREEN) + r.left - r.right) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) + r.top - r.bottom) / 2;
+  MoveWindow(window, x, y, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+void SplashWindow::SetUp(HWND window, HMODULE resources) {
+  CenterOnScreen(window);
+  SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+  SetLayeredWindowAttributes(window, RGB(0, 0, 0), 0, LWA_COLORKEY);
+
+  if (FindResourceW(resources, kImageName, kImageType) != nullptr) {
+    image_ = AnimatedImage::LoadFromResource(resources, kImageType, kImageName);
+  }
+  if (!image_) {
+    ShowWindow(window, SW_HIDE);
+    return;
+  }
+  MoveWindow(window, 0, 0, static_cast<int>(image_->width()), static_cast<int>(image_->height()), TRUE);
+  CenterOnScreen(window);
+  image_->StartAnimation(window, 0, 0);
+  ShowWindow(window, SW_SHOW);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+INT_PTR SplashWindow::AnswerEraseBackground(HWND dialog) {
+  SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 0);
+  return TRUE;
+}
+
+}  // namespace sfx

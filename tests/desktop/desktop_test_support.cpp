@@ -1,0 +1,137 @@
+#include "tests/desktop/desktop_test_support.h"
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "common/unique_handle.h"
+
+namespace sfx::test {
+
+namespace {
+
+void DeleteTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  if (find) {
+    do {
+      std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring path = folder + L"\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        DeleteTree(path);
+      } else {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(find.get(), &data));
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+  wchar_t temp[MAX_PATH];
+  DWORD length = GetTempPathW(MAX_PATH, temp);
+  std::wstring base(temp, length);
+  if (!base.empty() && base.back() == L'\\') base.pop_back();
+  for (unsigned n = GetTickCount() ^ GetCurrentProcessId();; ++n) {
+    std::wstring candidate = base + L"\\sfxdesk-" + std::to_wstring(n);
+    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path_ = candidate;
+      return;
+    }
+  }
+}
+
+TempFolder::~TempFolder() { DeleteTree(path_); }
+
+EnvironmentOverride::EnvironmentOverride(const wchar_t* name, const wchar_t* value) : name_(name) {
+  DWORD units = GetEnvironmentVariableW(name, nullptr, 0);
+  hadOld_ = units > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+  old_ = EnvironmentValue(name);
+  SetEnvironmentVariableW(name, value);
+}
+
+EnvironmentOverride::~EnvironmentOverride() {
+  SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr);
+}
+
+CurrentDirectoryOverride::CurrentDirectoryOverride(const std::wstring& folder) : old_(CurrentDirectory()) {
+  SetCurrentDirectoryW(folder.c_str());
+}
+
+CurrentDirectoryOverride::~CurrentDirectoryOverride() { SetCurrentDirectoryW(old_.c_str()); }
+
+std::wstring CurrentDirectory() {
+  wchar_t buffer[MAX_PATH];
+  DWORD length = GetCurrentDirectoryW(MAX_PATH, buffer);
+  return std::wstring(buffer, length < MAX_PATH ? length : 0);
+}
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+  DWORD units = GetEnvironmentVariableW(name, nullptr, 0);
+  if (units == 0) return std::wstring();
+  std::wstring value(units, L'\0');
+  DWORD length = GetEnvironmentVariableW(name, &value[0], units);
+  value.resize(length < units ? length : 0);
+  return value;
+}
+
+std::wstring OwnFolder() {
+  wchar_t path[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.rfind(L'\\'));
+}
+
+bool FileExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool CopyFileTo(const std::wstring& from, const std::wstring& to) {
+  return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+Record ReadRecord(const std::wstring& path) {
+  Record record;
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return record;
+  std::string bytes;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(file.get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) bytes.append(chunk, got);
+  std::wstring text = Utf8ToWide(bytes.data(), bytes.size());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    size_t equals = line.find(L'=');
+    if (equals != std::wstring::npos) record[line.substr(0, equals)] = line.substr(equals + 1);
+    start = end + 1;
+  }
+  return record;
+}
+
+Record WaitForRecord(const std::wstring& path, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!FileExists(path) && GetTickCount() - start < timeoutMs) Sleep(20);
+  return ReadRecord(path);
+}
+
+}  // namespace sfx::test
+
+namespace sfx::test {
+
+std::wstring PlaceRecorder(const std::wstring& folder, const std::wstring& name) {
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring target = folder + L"\\" + name;
+  return CopyFileTo(OwnFolder() + L"\\recorder.exe", target) ? target : std::wstring();
+}
+
+}  // namespace sfx::test

@@ -1,0 +1,75 @@
+// Helpers for the desktop and registry tests: temporary folders, environment
+// and current-directory overrides that restore themselves, and the record
+// that tools/recorder writes.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+namespace sfx::test {
+
+// A fresh folder below the user's temporary folder, removed with its
+// contents when the object goes away.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::wstring& path() const { return path_; }
+  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+
+ private:
+  std::wstring path_;
+};
+
+// Sets (or, with `value` null, removes) an environment variable of this
+// process for the object's lifetime.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(const wchar_t* name, const wchar_t* value);
+  ~EnvironmentOverride();
+  EnvironmentOverride(const EnvironmentOverride&) = delete;
+  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+ private:
+  std::wstring name_;
+  std::wstring old_;
+  bool hadOld_ = false;
+};
+
+// Makes `folder` the current directory for the object's lifetime.
+class CurrentDirectoryOverride {
+ public:
+  explicit CurrentDirectoryOverride(const std::wstring& folder);
+  ~CurrentDirectoryOverride();
+  CurrentDirectoryOverride(const CurrentDirectoryOverride&) = delete;
+  CurrentDirectoryOverride& operator=(const CurrentDirectoryOverride&) = delete;
+
+ private:
+  std::wstring old_;
+};
+
+std::wstring CurrentDirectory();
+std::wstring EnvironmentValue(const wchar_t* name);  // empty when unset
+std::wstring OwnFolder();                            // the test program's folder
+bool FileExists(const std::wstring& path);
+bool CopyFileTo(const std::wstring& from, const std::wstring& to);
+
+// The recorder's "key=value" lines; a line without "=" maps to a missing
+// entry. Empty when the file does not exist.
+using Record = std::map<std::wstring, std::wstring>;
+Record ReadRecord(const std::wstring& path);
+// Waits until the record file exists (at most `timeoutMs`), then reads it.
+Record WaitForRecord(const std::wstring& path, DWORD timeoutMs);
+
+}  // namespace sfx::test
+
+namespace sfx::test {
+
+// Copies tools/recorder (built beside the tests) to `folder`\`name`, creating
+// the folder; returns the copy's path, or an empty text on failure.
+std::wstring PlaceRecorder(const std::wstring& folder, const std::wstring& name);
+
+}  // namespace sfx::test
