@@ -1,0 +1,20 @@
+// Resource ids of sfxbuild. Also included by sfxbuild.rc, so preprocessor
+// definitions only.
+#pragma once
+
+#define IDD_BUILD 102       // the build dialog
+#define IDI_APP 128         // program icon
+#define IDB_LOGO 133        // 48x48 picture in the build dialog
+#define IDR_SFX_EXE 134     // the sfxstub program image, type "SFX_EXE"
+
+#define IDC_LOGO 1005
+#define IDC_MESSAGE 1006
+#define IDC_PROGRESS 1007
+#define IDC_START 1008      // hidden; its command runs the build
+
+#define IDS_PLEASE_WAIT 2   // text of IDC_MESSAGE
+#define IDS_READ_ERROR 3    // %1 = list file path
+#define IDS_NO_MEMORY 4
+#define IDS_MISSING_FILE 5  // %1 = list file path
+#define IDS_CONFIRM_STOP 6
+#define IDS_TITLE 57344     // dialog caption and title of every message box

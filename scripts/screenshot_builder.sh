@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Takes screenshots of sfxbuild's windows under Xvfb, for people to look at
+# (not a test): the build dialog while it packs, and the message for a
+# missing list file, in English, German and Japanese. Writes
+# build/screenshots/builder-<language>.png and builder-missing-<language>.png.
+#
+# Needs build/win64 built (sfxbuild.exe; SFX_BUILDER_EXE may name another).
+# Japanese text shows only with the fonts-wine and fonts-wqy-microhei packages
+# installed. Uses the Wine session of scripts/wine_session.sh.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+builder=${SFX_BUILDER_EXE:-$root/build/win64/builder/sfxbuild.exe}
+out="$root/build/screenshots"
+[ -f "$builder" ] || { echo "build sfxbuild first: cmake --build build/win64 --target sfxbuild" >&2; exit 1; }
+dpkg-query -W -f='${Status}' fonts-wqy-microhei 2>/dev/null | grep -q "ok installed" ||
+  echo "note: fonts-wqy-microhei is missing, Japanese text will show as boxes" >&2
+
+source "$root/scripts/wine_session.sh"
+work=$(mktemp -d)
+child=
+cleanup() {
+  [ -n "$child" ] && kill "$child" 2>/dev/null || true
+  wine_session_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+wine_session_start
+mkdir -p "$out"
+# Without a window manager, Wine then draws the caption bar itself.
+wine reg add 'HKCU\Software\Wine\AppDefaults\sfxbuild.exe\X11 Driver' /v Managed /d N /f \
+  >/dev/null 2>&1
+
+cp "$builder" "$work/sfxbuild.exe"
+mkdir -p "$work/src"
+# Incompressible, so that the build lasts long enough to be seen.
+head -c $((96 << 20)) /dev/urandom >"$work/src/payload.bin"
+winwork=$(winepath -w "$work")
+
+# Waits for a visible window of sfxbuild, then captures it into $1.
+capture() {
+  local window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --class sfxbuild.exe 2>/dev/null | tail -1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "no window for $1" >&2; return 1; }
+  sleep 1  # let it paint (and the progress bar move)
+  import -display "$DISPLAY" -window "$window" "$1"
+  echo "wrote $1"
+}
+
+run() {  # locale, screenshot file
+  (cd "$work" && exec env LC_ALL="$1" wine sfxbuild.exe >/dev/null 2>&1 </dev/null) &
+  child=$!
+  capture "$2" || true
+  kill "$child" 2>/dev/null || true
+  wait "$child" 2>/dev/null || true
+  child=
+}
+
+for locale in en_US de_DE ja_JP; do
+  name=${locale%_*}
+  printf 'folderpath=%s\\src\r\nfolderpathroot=%s\r\ntarget=%s\\package.exe\r\n' \
+    "$winwork" "$winwork" "$winwork" >"$work/sfxbuild.txt"
+  run "$locale.UTF-8" "$out/builder-$name.png"
+  rm -f "$work/sfxbuild.txt" "$work/package.exe"
+  run "$locale.UTF-8" "$out/builder-missing-$name.png"
+done

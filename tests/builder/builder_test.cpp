@@ -1,0 +1,347 @@
+// sfxbuild end to end: the program is copied into a temporary folder with a
+// list file beside it, run as a child process, driven from here, and its
+// package checked with the engine's reader.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "builder/exit_code.h"
+#include "common/text.h"
+#include "common/unique_handle.h"
+#include "engine/package_archive.h"
+#include "engine/package_assembly.h"
+#include "tests/builder/builder_driver.h"
+#include "tests/test_support.h"
+#include "tests/wine_support.h"
+
+namespace sfx {
+namespace {
+
+using test::BuilderProcess;
+using test::MakeData;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+constexpr DWORD kTimeoutMs = 60000;
+
+// A path handed over by CMake as a Windows path, also when it names a file of
+// the Linux host (under Wine, drive Z: is the host's root).
+std::wstring BuildPath(const char* path) {
+  std::wstring wide = Utf8ToWide(path, strlen(path));
+  if (!wide.empty() && wide[0] == L'/') wide = L"Z:" + wide;
+  for (wchar_t& c : wide)
+    if (c == L'/') c = L'\\';
+  return wide;
+}
+
+// Texts of the builder's string table that the tests expect to see.
+struct Language {
+  LANGID id;
+  const wchar_t* title;        // 57344
+  const wchar_t* readError;    // 3
+  const wchar_t* missingFile;  // 5
+  const wchar_t* confirmStop;  // 6
+};
+const Language kLanguages[] = {
+    {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), L"Installation Package Creation",
+     L"Error while reading \"%1\"!", L"Missing file: \"%1\"!",
+     L"Are you sure you want to stop creating the installer?"},
+    {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), L"Erstellung des Installationspakets",
+     L"Fehler beim Lesen von \"%1\"!", L"Fehlende Datei: \"%1\"!",
+     L"M\u00f6chten Sie die Erstellung des Installationsprogramms wirklich abbrechen?"},
+};
+
+// The builder runs in the user interface language of this process: a child
+// started here shares it (under Wine it follows LC_ALL of the environment
+// that the test was started with; tests/builder/CMakeLists.txt runs the
+// message tests in English and in German).
+const Language* CurrentLanguage() {
+  LANGID id = GetUserDefaultUILanguage();
+  for (const Language& language : kLanguages)
+    if (language.id == id) return &language;
+  return nullptr;
+}
+#define ASSERT_KNOWN_LANGUAGE(language) \
+  ASSERT_NE(language, nullptr) << "run with LC_ALL=en_US.UTF-8 or de_DE.UTF-8 (language " \
+                               << GetUserDefaultUILanguage() << ")"
+
+std::wstring WithPath(std::wstring text, const std::wstring& path) {
+  ReplaceAll(text, L"%1", path);
+  return text;
+}
+
+bool SameContent(const std::wstring& a, const std::wstring& b) {
+  std::ifstream first(a.c_str(), std::ios::binary), second(b.c_str(), std::ios::binary);
+  if (!first || !second) return false;
+  std::string x(1 << 20, '\0'), y(1 << 20, '\0');
+  for (;;) {
+    first.read(&x[0], x.size());
+    second.read(&y[0], y.size());
+    if (first.gcount() != second.gcount()) return false;
+    if (first.gcount() == 0) return true;
+    if (x.compare(0, first.gcount(), y, 0, second.gcount()) != 0) return false;
+  }
+}
+
+std::set<std::wstring> FolderItems(const std::wstring& folder) {
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!find) return names;
+  do {
+    std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.insert(name);
+  } while (FindNextFileW(find.get(), &found));
+  return names;
+}
+
+// The bytes of resource "GIF"/"ARCHIVE" in `package`; empty when it has none.
+std::string SplashResource(const std::wstring& package) {
+  UniqueModule module(LoadLibraryExW(package.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  if (!module) return "<cannot load>";
+  HRSRC info = FindResourceW(module.get(), L"ARCHIVE", L"GIF");
+  HGLOBAL loaded = info ? LoadResource(module.get(), info) : nullptr;
+  const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+  return bytes ? std::string(bytes, SizeofResource(module.get(), info)) : std::string();
+}
+
+class BuilderTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::KeepWindowsUnmanagedUnderWine(L"sfxbuild.exe"); }
+
+  void SetUp() override {
+    builder_ = dir_ / L"sfxbuild.exe";
+    ASSERT_TRUE(CopyFileW(BuildPath(SFX_BUILDER_EXE).c_str(), builder_.c_str(), FALSE));
+  }
+
+  // The list file, with "<D>" standing for the test folder.
+  void WriteList(std::wstring text) {
+    ReplaceAll(text, L"<D>", dir_.path());
+    WriteBytes(ListPath(), WideToUtf8(text));
+  }
+  std::wstring ListPath() const { return dir_ / L"sfxbuild.txt"; }
+
+  bool Start(BuilderProcess& process) { return process.Start(builder_); }
+  DWORD RunToEnd() {
+    BuilderProcess process;
+    DWORD code = 0xDEAD;
+    if (!Start(process) || !process.WaitForExit(kTimeoutMs, &code)) return 0xDEAD;
+    return code;
+  }
+
+  // Waits until the build dialog shows progress: the build run has begun.
+  HWND WaitForBuildRunning(const BuilderProcess& process) {
+    HWND dialog = test::WaitForBuildDialog(process.id(), kTimeoutMs);
+    if (!dialog) return nullptr;
+    return test::WaitForWindow(
+        [dialog]() -> HWND { return ProgressPosition(dialog) > 0 ? dialog : nullptr; },
+        kTimeoutMs);
+  }
+  static DWORD_PTR ProgressPosition(HWND dialog) {
+    DWORD_PTR position = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, 1007), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                        &position);
+    return position;
+  }
+
+  // One incompressible file big enough for the build to take seconds, and a
+  // small one; the list packs both into `target`.
+  void WriteSlowList(const std::wstring& target) {
+    WriteBytes(dir_ / L"src\\big.bin", MakeData(64 << 20, 7, false));
+    WriteBytes(dir_ / L"src\\small.txt", MakeData(1000, 8, true));
+    WriteList(L"folderpath=<D>\\src\r\nfolderpathroot=<D>\r\ntarget=" + target + L"\r\n");
+  }
+
+  TempFolder dir_;
+  std::wstring builder_;
+};
+
+TEST_F(BuilderTest, BuildsWithoutAClickIntoANewFolder) {
+  WriteBytes(dir_ / L"src\\setup.exe", MakeData(5000, 1, true));
+  WriteBytes(dir_ / L"src\\data\\a.txt", "a");
+  WriteBytes(dir_ / L"src\\data\\sub\\b.bin", MakeData(200000, 2, false));
+  WriteList(
+      L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\src\r\n"
+      L"folderpath=<D>\\src\\data\r\nfolderpathroot=<D>\\src\r\n"
+      L"target=<D>\\out\\new folder\\package.exe\r\n");
+  const std::wstring target = dir_ / L"out\\new folder\\package.exe";
+
+  ASSERT_EQ(RunToEnd(), static_cast<DWORD>(kExitSuccess));
+
+  PackageArchive archive(target);
+  ASSERT_TRUE(archive.IsValid(true));
+  ASSERT_EQ(archive.GetEntryCount(), 3);
+  EXPECT_EQ(archive.Entry(0).name, L"setup.exe");
+  ASSERT_EQ(archive.ExtractAll(dir_ / L"x", nullptr, nullptr), kResultSuccess);
+  for (const wchar_t* name : {L"setup.exe", L"data\\a.txt", L"data\\sub\\b.bin"})
+    EXPECT_TRUE(SameContent(dir_ / (std::wstring(L"x\\") + name), dir_ / (std::wstring(L"src\\") + name)))
+        << name;
+
+  // Without a splash image the stub is written as it was built.
+  std::string stub = ReadBytes(BuildPath(SFX_STUB_EXE));
+  std::string package = ReadBytes(target);
+  ASSERT_GT(stub.size(), 0u);
+  EXPECT_EQ(package.compare(0, stub.size(), stub), 0);
+  EXPECT_EQ(archive.Entry(0).dataOffset, static_cast<int32_t>(stub.size()));
+  EXPECT_EQ(SplashResource(target), "");
+}
+
+TEST_F(BuilderTest, SplashImageGoesIntoTheStubAndTheTargetIsReplaced) {
+  const std::wstring splash = dir_ / L"TempSplashImage.gif";
+  ASSERT_TRUE(CopyFileW(BuildPath(SFX_DEMO_SPLASH).c_str(), splash.c_str(), FALSE));
+  WriteBytes(dir_ / L"setup.exe", MakeData(3000, 3, true));
+  WriteList(L"filepath=<D>\\setup.exe\r\nfilepathroot=<D>\r\ntarget=<D>\\package.exe\r\n");
+  const std::wstring target = dir_ / L"package.exe";
+  const std::string old(4 << 20, 'x');
+  WriteBytes(target, old);
+
+  ASSERT_EQ(RunToEnd(), static_cast<DWORD>(kExitSuccess));
+
+  std::string package = ReadBytes(target);
+  EXPECT_LT(package.size(), old.size());
+  PackageArchive archive(target);
+  ASSERT_TRUE(archive.IsValid(true));
+  EXPECT_EQ(SplashResource(target), ReadBytes(splash));
+
+  // The same resource update applied to the stub here gives the image the
+  // package must start with; the archive begins right after it.
+  const std::wstring expected = dir_ / L"expected.exe";
+  ASSERT_TRUE(CopyFileW(BuildPath(SFX_STUB_EXE).c_str(), expected.c_str(), FALSE));
+  AddSplashResource(expected, splash);
+  std::string image = ReadBytes(expected);
+  EXPECT_NE(image, ReadBytes(BuildPath(SFX_STUB_EXE)));
+  EXPECT_EQ(package.compare(0, image.size(), image), 0);
+  EXPECT_EQ(archive.Entry(0).dataOffset, static_cast<int32_t>(image.size()));
+}
+
+TEST_F(BuilderTest, FailedBuildsEndSilentlyWithTheirExitCode) {
+  WriteBytes(dir_ / L"setup.exe", "x");
+  const struct {
+    const char* what;
+    const wchar_t* list;
+    DWORD exitCode;
+  } kCases[] = {
+      {"only missing files", L"filepath=<D>\\gone.exe\r\nfilepathroot=<D>\r\ntarget=<D>\\p.exe\r\n",
+       kExitNothingToPack},
+      {"no target line", L"filepath=<D>\\setup.exe\r\nfilepathroot=<D>\r\n", kExitTargetNotWritten},
+      {"target folder cannot be made",
+       L"filepath=<D>\\setup.exe\r\nfilepathroot=<D>\r\ntarget=<D>\\setup.exe\\sub\\p.exe\r\n",
+       kExitTargetNotWritten},
+  };
+  for (const auto& c : kCases) {
+    WriteList(c.list);
+    EXPECT_EQ(RunToEnd(), c.exitCode) << c.what;
+  }
+  EXPECT_EQ(FolderItems(dir_.path()),
+            (std::set<std::wstring>{L"sfxbuild.exe", L"sfxbuild.txt", L"setup.exe"}));
+}
+
+TEST_F(BuilderTest, ListFileProblemsShowTheirMessageAndWriteNothing) {
+  const Language* language = CurrentLanguage();
+  ASSERT_KNOWN_LANGUAGE(language);
+  const struct {
+    const char* what;
+    bool lockList;  // the list exists but cannot be opened: message 3
+    DWORD exitCode;
+  } kCases[] = {
+      {"missing list file", false, kExitListFileMissing},
+      {"locked list file", true, kExitListFileUnreadable},
+  };
+  WriteBytes(dir_ / L"setup.exe", "x");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    UniqueFileHandle lock;
+    if (c.lockList) {
+      WriteList(L"filepath=<D>\\setup.exe\r\nfilepathroot=<D>\r\ntarget=<D>\\package.exe\r\n");
+      lock.reset(
+          CreateFileW(ListPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(lock.valid());
+    }
+    BuilderProcess process;
+    ASSERT_TRUE(Start(process));
+    HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(test::WindowText(box), language->title);
+    EXPECT_EQ(test::MessageBoxText(box),
+              WithPath(c.lockList ? language->readError : language->missingFile, ListPath()));
+    EXPECT_EQ(test::DialogWindowsOf(process.id()).size(), 1u);  // the build dialog is not shown
+    test::PressButton(box, IDOK);
+    DWORD code = 0;
+    ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(code, c.exitCode);
+    lock.reset();
+    DeleteFileW(ListPath().c_str());
+  }
+  EXPECT_EQ(FolderItems(dir_.path()), (std::set<std::wstring>{L"sfxbuild.exe", L"setup.exe"}));
+}
+
+TEST_F(BuilderTest, EscapeAsksAndNoGoesOnWithoutLoss) {
+  const std::wstring target = dir_ / L"out\\package.exe";
+  const Language* language = CurrentLanguage();
+  ASSERT_KNOWN_LANGUAGE(language);
+  WriteSlowList(target);
+  BuilderProcess process;
+  ASSERT_TRUE(Start(process));
+  HWND dialog = WaitForBuildRunning(process);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(test::WindowText(dialog), language->title);
+
+  // Enter and a second Start command must neither end the dialog nor build twice.
+  PostMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1008, BN_CLICKED), 0);
+  PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+  HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(test::WindowText(box), language->title);
+  EXPECT_EQ(test::MessageBoxText(box), language->confirmStop);
+  EXPECT_TRUE(IsWindowVisible(dialog));  // Enter did not end it
+
+  // While the question is open the build holds, and closing again asks nothing more.
+  DWORD_PTR held = ProgressPosition(dialog);
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  Sleep(300);
+  EXPECT_EQ(test::MessageBoxesOf(process.id()).size(), 1u);
+  EXPECT_EQ(ProgressPosition(dialog), held);
+  test::PressButton(box, IDNO);
+
+  DWORD code = 0;
+  ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(kExitSuccess));
+  PackageArchive archive(target);
+  ASSERT_TRUE(archive.IsValid(true));
+  ASSERT_EQ(archive.ExtractAll(dir_ / L"x", nullptr, nullptr), kResultSuccess);
+  EXPECT_TRUE(SameContent(dir_ / L"x\\src\\big.bin", dir_ / L"src\\big.bin"));
+  EXPECT_TRUE(SameContent(dir_ / L"x\\src\\small.txt", dir_ / L"src\\small.txt"));
+}
+
+TEST_F(BuilderTest, EscapeAndYesLeaveNoTarget) {
+  const std::wstring target = dir_ / L"package.exe";
+  const Language* language = CurrentLanguage();
+  ASSERT_KNOWN_LANGUAGE(language);
+  WriteSlowList(target);
+  BuilderProcess process;
+  ASSERT_TRUE(Start(process));
+  HWND dialog = WaitForBuildRunning(process);
+  ASSERT_NE(dialog, nullptr);
+  PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+  HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(test::WindowText(box), language->title);
+  EXPECT_EQ(test::MessageBoxText(box), language->confirmStop);
+  EXPECT_TRUE(test::Exists(target));  // being written
+  test::PressButton(box, IDYES);
+
+  DWORD code = 0;
+  ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(kExitCancelled));
+  EXPECT_FALSE(test::Exists(target));
+}
+
+}  // namespace
+}  // namespace sfx
