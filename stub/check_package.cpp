@@ -1,0 +1,58 @@
+#include "stub/check_package.h"
+
+#include <windows.h>
+
+#include "common/text.h"
+#include "stub/resource.h"
+#include "stub/stub_messages.h"
+
+namespace sfx {
+
+namespace {
+
+// Shows the wait cursor for a scope.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
+bool CheckUnderSplash(PackageArchive& archive, SplashDialog& splash) {
+  WaitCursor wait;
+  splash.CreateModeless(nullptr);
+  const bool valid = archive.IsValid(WantsVerification(archive));
+  // Hidden, not destroyed: the animation thread goes on drawing into it.
+  if (splash.hwnd()) ShowWindow(splash.hwnd(), SW_HIDE);
+  return valid;
+}
+
+}  // namespace
+
+bool WantsVerification(PackageArchive& archive) {
+  if (!archive.IsValid(false)) return true;
+  for (int i = 0; i < archive.GetEntryCount(); ++i)
+    if (EqualsNoCase(archive.GetEntryName(i), kNoVerificationEntry)) return false;
+  return true;
+}
+
+bool CheckPackage(StubState& state, PackageArchive& archive, Dialog& dialog, SplashDialog& splash) {
+  bool valid;
+  if (SplashDialog::ProgramHasSplash()) {
+    valid = CheckUnderSplash(archive, splash);
+  } else {
+    WaitCursor wait;
+    valid = archive.IsValid(false);
+  }
+  if (valid) return true;
+  state.appTitle.clear();
+  ShowStubMessage(state, IDS_DAMAGED, MB_OK);
+  dialog.EndDialog(IDOK);
+  return false;
+}
+
+}  // namespace sfx

@@ -1,0 +1,71 @@
+#include "stub/disk_space.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "common/file_layer.h"
+
+namespace sfx {
+
+namespace {
+
+constexpr int64_t kMebibyte = 1048576;
+
+// The figures go through a float on purpose: very large values show the
+// float's rounding, as they always have.
+std::wstring OneDecimal(float value) {
+  wchar_t text[64];
+  swprintf(text, 64, L"%.1f", static_cast<double>(value));
+  return text;
+}
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+bool IsNetworkPath(const std::wstring& path) {
+  return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+}
+
+}  // namespace
+
+std::wstring RequiredSpaceText(int64_t requiredBytes) {
+  return OneDecimal(static_cast<float>(requiredBytes / kMebibyte));
+}
+
+std::wstring FreeSpaceText(uint64_t availableBytes) {
+  return OneDecimal(static_cast<float>(availableBytes / static_cast<uint64_t>(kMebibyte)));
+}
+
+std::wstring FreeSpaceQueryFolder(const std::wstring& path,
+                                  const std::function<bool(const std::wstring&)>& folderExists) {
+  if (path.size() < 3) return {};
+  if (!IsNetworkPath(path)) {
+    if (!IsAsciiLetter(path[0]) || path[1] != L':' || path[2] != L'\\') return {};
+    return path.substr(0, 3);
+  }
+  // A folder that does not exist yet has no free space to ask about; its
+  // nearest existing ancestor lies on the same share.
+  std::wstring prefix = path;
+  for (size_t cut = prefix.rfind(L'\\'); cut != std::wstring::npos && cut > 1;
+       cut = prefix.rfind(L'\\')) {
+    prefix.resize(cut);
+    if (folderExists(prefix)) return prefix;
+  }
+  return path;
+}
+
+FreeSpaceCheck CheckFreeSpace(const std::wstring& path, int64_t requiredBytes) {
+  FreeSpaceCheck check;
+  std::wstring folder = FreeSpaceQueryFolder(path, IsExistingFolder);
+  if (folder.empty()) return check;
+  // The system takes a network folder only with a trailing backslash.
+  if (IsNetworkPath(folder) && folder.back() != L'\\') folder += L'\\';
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return check;
+  check.enough =
+      requiredBytes != 0 && static_cast<uint64_t>(requiredBytes) <= available.QuadPart;
+  check.text = FreeSpaceText(available.QuadPart);
+  return check;
+}
+
+}  // namespace sfx

@@ -1,0 +1,142 @@
+#include "stub/extract_progress_dialog.h"
+
+#include <commctrl.h>
+
+#include <utility>
+
+#include "framework/strings.h"
+#include "stub/package_names.h"
+#include "stub/resource.h"
+#include "stub/stub_messages.h"
+
+namespace sfx {
+
+namespace {
+
+// Posted by the worker when it is done; ends the dialog with IDOK.
+constexpr UINT kWorkerDoneMessage = WM_APP + 1;
+// How long the worker waits for the window's first showing before it hides
+// it: hidden earlier, the modal loop would show it again when it first idles.
+constexpr DWORD kFirstShowWaitMs = 2000;
+
+}  // namespace
+
+ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& archive,
+                                             std::wstring targetFolder, bool deleteAfterInstall)
+    : ExtractProgressDialog(state, archive, std::move(targetFolder), deleteAfterInstall,
+                            SystemHandOffEnvironment()) {}
+
+ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& archive,
+                                             std::wstring targetFolder, bool deleteAfterInstall,
+                                             const HandOffEnvironment& environment)
+    : Dialog(IDD),
+      state_(state),
+      archive_(archive),
+      shown_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  run_.job.archive = &archive;
+  run_.job.targetFolder = std::move(targetFolder);
+  run_.job.deleteAfterInstall = deleteAfterInstall;
+  run_.environment = environment;
+  run_.window = this;
+}
+
+ExtractProgressDialog::~ExtractProgressDialog() {
+  if (!worker_) return;
+  // The window is gone, but a message the worker sent just before may still
+  // wait for this thread: serve such messages while waiting, or both threads
+  // would wait for each other.
+  HANDLE worker = worker_.get();
+  for (;;) {
+    DWORD woken = MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_SENDMESSAGE);
+    if (woken != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+bool ExtractProgressDialog::OnInitDialog() {
+  const PackageNames names =
+      NamesFromAppName(archive_.GetAppName(), LoadStringResource(IDS_DEFAULT_PRODUCT));
+  state_.appTitle = LoadFormattedString(IDS_APP_TITLE, names.displayName);
+  SetCaption(state_.appTitle);
+  SetItemText(IDC_PROGRESS_TEXT, LoadFormattedString(IDS_PROGRESS_TEXT, names.displayName));
+
+  dialogWindow_ = hwnd();
+  progressBar_ = Item(IDC_PROGRESS_BAR);
+  SendMessageW(progressBar_, PBM_SETRANGE32, 0, 100);
+  SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
+  run_.extractionRunning.store(false);
+  run_.hold.Close();
+  run_.job.cleanupRoot = FindCleanupRoot(run_.job.targetFolder);
+
+  if (!StartWorker()) {
+    // Nothing was extracted; the folder is left as a cancelled run leaves it.
+    RemoveCleanupRoot(run_.job.cleanupRoot);
+    EndDialog(IDCANCEL);
+  }
+  return true;
+}
+
+bool ExtractProgressDialog::StartWorker() {
+  worker_.reset(CreateThread(nullptr, 0, WorkerMain, this, 0, nullptr));
+  return worker_.valid();
+}
+
+DWORD WINAPI ExtractProgressDialog::WorkerMain(void* self) {
+  auto* dialog = static_cast<ExtractProgressDialog*>(self);
+  dialog->handOffResult_.store(RunExtractionWorker(dialog->run_));
+  return 0;
+}
+
+void ExtractProgressDialog::OnCancel() {
+  // A second Cancel while the question is open, or one after Yes: the first
+  // one is being dealt with.
+  if (run_.hold.IsOpen() || archive_.IsCancelled()) return;
+
+  // Hold first, then look: the worker clears extractionRunning before it
+  // looks at the hold, so either it waits for the answer or this sees it has
+  // finished extracting.
+  run_.hold.Open();
+  if (!run_.extractionRunning.load()) {
+    run_.hold.Close();
+    // The worker may not have begun yet: the flag makes it extract nothing
+    // and remove the cleanup root; the destructor waits for it.
+    archive_.Cancel();
+    EndDialog(IDCANCEL);
+    return;
+  }
+  if (ShowStubMessage(state_, IDS_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    ShowWindow(hwnd(), SW_HIDE);
+    // Before the worker goes on, so that it writes no further block.
+    archive_.Cancel();
+  }
+  run_.hold.Close();
+}
+
+void ExtractProgressDialog::OnDestroy() { SetEvent(shown_.get()); }
+
+bool ExtractProgressDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR* result) {
+  if (message == WM_SHOWWINDOW && wParam) SetEvent(shown_.get());
+  if (message != kWorkerDoneMessage) return false;
+  EndDialog(IDOK);
+  *result = TRUE;
+  return true;
+}
+
+void ExtractProgressDialog::SetProgressRange(int total) {
+  SendMessageW(progressBar_, PBM_SETRANGE32, 0, total);
+}
+
+void ExtractProgressDialog::SetProgressPosition(int position) {
+  SendMessageW(progressBar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void ExtractProgressDialog::ShowDoneAndHide() {
+  SetProgressPosition(run_.progressTotal);
+  WaitForSingleObject(shown_.get(), kFirstShowWaitMs);
+  ShowWindow(dialogWindow_, SW_HIDE);
+}
+
+void ExtractProgressDialog::Finish() { PostMessageW(dialogWindow_, kWorkerDoneMessage, 0, 0); }
+
+}  // namespace sfx

@@ -1,0 +1,69 @@
+// The progress window of the extraction run (dialog 135). Starts a worker
+// thread that unpacks the package into the target folder, hands over to the
+// setup program and cleans up, then ends the dialog.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "common/unique_handle.h"
+#include "engine/package_archive.h"
+#include "framework/dialog.h"
+#include "stub/extraction_worker.h"
+#include "stub/installer_handoff.h"
+#include "stub/resource.h"
+#include "stub/stub_state.h"
+
+namespace sfx {
+
+class ExtractProgressDialog : public Dialog, private ExtractionWindow {
+ public:
+  enum { IDD = IDD_EXTRACT_PROGRESS };
+
+  // `archive` is borrowed and must outlive the dialog. Run with DoModal(); it
+  // returns IDOK once the worker is done, IDCANCEL when the user cancelled
+  // before extraction began or the worker could not be started (whatever
+  // the worker wrote is removed before the object goes away).
+  ExtractProgressDialog(StubState& state, PackageArchive& archive, std::wstring targetFolder,
+                        bool deleteAfterInstall);
+  // The same with the hand-off's system services replaced (tests).
+  ExtractProgressDialog(StubState& state, PackageArchive& archive, std::wstring targetFolder,
+                        bool deleteAfterInstall, const HandOffEnvironment& environment);
+  // Waits for the worker if it is still running, serving what it sends to
+  // this thread meanwhile.
+  ~ExtractProgressDialog() override;
+
+  // What the hand-off reported; meaningful once DoModal has returned IDOK
+  // (the worker sets it before it ends the dialog).
+  HandOffResult handOffResult() const { return handOffResult_.load(); }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOk() override {}  // Enter must not end the dialog under the running worker
+  void OnCancel() override;
+  void OnDestroy() override;
+  bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) override;
+
+ private:
+  static DWORD WINAPI WorkerMain(void* self);
+  bool StartWorker();
+
+  // ExtractionWindow, on the worker thread.
+  void SetProgressRange(int total) override;
+  void SetProgressPosition(int position) override;
+  void ShowDoneAndHide() override;
+  void Finish() override;
+
+  StubState& state_;
+  PackageArchive& archive_;
+  ExtractionRun run_;
+  std::atomic<HandOffResult> handOffResult_{HandOffResult::kCancelled};
+  // Fixed before the worker starts, read by it.
+  HWND dialogWindow_ = nullptr;
+  HWND progressBar_ = nullptr;
+  UniqueKernelHandle shown_;  // manual reset: set once the window has shown or gone
+  UniqueKernelHandle worker_;
+};
+
+}  // namespace sfx

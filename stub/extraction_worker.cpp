@@ -1,0 +1,73 @@
+#include "stub/extraction_worker.h"
+
+#include <cstdint>
+
+#include "common/file_layer.h"
+
+namespace sfx {
+
+std::wstring FindCleanupRoot(const std::wstring& folder) {
+  std::wstring candidate = folder;
+  std::wstring last = folder;
+  while (!IsExistingFolder(candidate)) {
+    size_t cut = candidate.rfind(L'\\');
+    if (cut == std::wstring::npos || cut < 4) return candidate;
+    last = candidate;
+    candidate.resize(cut);
+  }
+  return last;
+}
+
+CancelHold::CancelHold() : answered_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
+
+void CancelHold::Open() {
+  // The event first: a worker that sees the flag must find the event reset.
+  ResetEvent(answered_.get());
+  promptOpen_.store(true);
+}
+
+void CancelHold::Close() {
+  promptOpen_.store(false);
+  SetEvent(answered_.get());
+}
+
+void CancelHold::WaitWhileOpen() const {
+  while (promptOpen_.load()) {
+    // Without the event (creation failed) a short sleep still keeps the
+    // processor free.
+    if (!answered_ || WaitForSingleObject(answered_.get(), INFINITE) != WAIT_OBJECT_0) Sleep(20);
+  }
+}
+
+int OnExtractProgress(int code, const void* data, void* context) {
+  auto& run = *static_cast<ExtractionRun*>(context);
+  // The worker owns no windows, but anything posted to its queue (by the
+  // system or a hook) must not pile up for the whole extraction.
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  run.hold.WaitWhileOpen();
+  if (code == kProgressPackedBytes)
+    run.window->SetProgressPosition(static_cast<int>(*static_cast<const int64_t*>(data)));
+  return 0;
+}
+
+HandOffResult RunExtractionWorker(ExtractionRun& run) {
+  PackageArchive& archive = *run.job.archive;
+  run.progressTotal = static_cast<int>(archive.GetPackedSize());
+  run.window->SetProgressRange(run.progressTotal);
+  run.window->SetProgressPosition(0);
+  run.extractionRunning.store(true);
+  archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
+  // From here on a Cancel ends the dialog without a question. A question
+  // opened just before is answered first, so that a Yes still counts.
+  run.extractionRunning.store(false);
+  run.hold.WaitWhileOpen();
+  HandOffResult result = HandOffToInstaller(run.job, *run.window, run.environment);
+  run.window->Finish();
+  return result;
+}
+
+}  // namespace sfx

@@ -1,0 +1,26 @@
+#include "stub/stub_app.h"
+
+#include "builder/list_file.h"
+#include "desktop/gdiplus_flat.h"
+#include "framework/strings.h"
+#include "stub/compatibility_record.h"
+#include "stub/resource.h"
+#include "stub/unpack_dialog.h"
+
+namespace sfx {
+
+bool StubApp::InitInstance() {
+  Gdiplus::GdiplusStartupInput input;  // version 1, no callback, nothing suppressed
+  Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
+
+  state_.ownProgramPath = ProgramPathFromCommandLine(GetCommandLineW());
+  // Replaced by the unpack dialog once it knows the product's name.
+  state_.appTitle = LoadStringResource(IDS_APP_TITLE);
+  if (IsVistaOrLater()) RecordWithCompatibilityAssistant(HKEY_CURRENT_USER, state_.ownProgramPath);
+
+  UnpackDialog dialog(state_);
+  dialog.DoModal(nullptr);
+  return false;  // no message loop: the program ends with the dialog
+}
+
+}  // namespace sfx

@@ -1,0 +1,23 @@
+// sfxstub's program object: starts GDI+, learns its own path, records itself
+// with the compatibility assistant on Vista and later, and runs the unpack
+// dialog as its main window. The program ends with that dialog.
+#pragma once
+#include <windows.h>
+
+#include "framework/application.h"
+#include "stub/stub_state.h"
+
+namespace sfx {
+
+class StubApp : public Application {
+ protected:
+  bool InitInstance() override;
+
+ private:
+  // GDI+ stays up until the process ends: the splash animation thread may
+  // still be drawing when the dialogs are gone.
+  ULONG_PTR gdiplusToken_ = 0;
+  StubState state_;
+};
+
+}  // namespace sfx

@@ -1,0 +1,172 @@
+#include "stub/unpack_dialog.h"
+
+#include <cwchar>
+#include <vector>
+
+#include "common/file_layer.h"
+#include "common/folder_tools.h"
+#include "framework/strings.h"
+#include "stub/check_package.h"
+#include "stub/disk_space.h"
+#include "stub/extract_progress_dialog.h"
+#include "stub/folder_picker.h"
+#include "stub/folder_validation.h"
+#include "stub/read_me.h"
+#include "stub/resource.h"
+#include "stub/stub_messages.h"
+#include "stub/welcome_title.h"
+
+namespace sfx {
+
+namespace {
+
+// The read-me entry's name holds this; a package with it as entry 0 gets the
+// interactive dialog.
+constexpr wchar_t kReadMeMark[] = L"ShowReadMe";
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+  DWORD units = GetEnvironmentVariableW(name, nullptr, 0);
+  if (units == 0) return {};
+  std::vector<wchar_t> value(units, L'\0');
+  units = GetEnvironmentVariableW(name, value.data(), units);
+  return std::wstring(value.data(), units < value.size() ? units : 0);
+}
+
+}  // namespace
+
+UnpackDialog::UnpackDialog(StubState& state) : Dialog(IDD_UNPACK), state_(state) {}
+
+bool UnpackDialog::OnInitDialog() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  SetIcon(LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP)));
+  welcomeBitmap_.reset(LoadImageW(instance, MAKEINTRESOURCEW(IDB_WELCOME), IMAGE_BITMAP, 0, 0,
+                                  LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT));
+  SendMessageW(Item(IDC_WELCOME_PICTURE), STM_SETIMAGE, IMAGE_BITMAP,
+               reinterpret_cast<LPARAM>(welcomeBitmap_.get()));
+  welcomeLabel_.Subclass(Item(IDC_WELCOME_TITLE));
+
+  FillTexts();
+  if (!CheckPackage(state_, archive_, *this, splash_)) return true;
+  DecideStartMode();
+  return true;
+}
+
+void UnpackDialog::FillTexts() {
+  names_ = NamesFromAppName(archive_.GetAppName(), LoadStringResource(IDS_DEFAULT_PRODUCT));
+  const std::wstring& display = names_.displayName;
+  state_.appTitle = LoadFormattedString(IDS_APP_TITLE, display);
+  SetCaption(LoadFormattedString(IDS_CAPTION, display));
+
+  welcomeLabel_.SetFontBold(TRUE);
+  RECT label{};
+  GetWindowRect(Item(IDC_WELCOME_TITLE), &label);
+  welcomeLabel_.SetText(
+      FitWelcomeTitle(display, welcomeLabel_.GetLabelFont(), label.right - label.left));
+
+  SetItemText(IDC_DESCRIPTION, LoadFormattedString(IDS_DESCRIPTION, display));
+  SetItemText(IDC_FOLDER_LABEL, LoadStringResource(IDS_FOLDER));
+
+  defaultFolder_ = ExpandToLongPath(EnvironmentValue(L"TMP")) + L"\\" + names_.folderName;
+  SetItemText(IDC_FOLDER, defaultFolder_);  // the change handler runs once
+
+  SetItemText(IDC_BROWSE, LoadStringResource(IDS_BROWSE));
+  SetItemText(IDC_REQUIRED_LABEL, LoadStringResource(IDS_REQUIRED));
+  SetItemText(IDC_REQUIRED_SPACE, LoadFormattedString(IDS_REQUIRED_MB, FormatRequiredSpace()));
+  SetItemText(IDC_FREE_LABEL, LoadStringResource(IDS_FREE));
+  SetItemText(IDC_FREE_SPACE, LoadFormattedString(IDS_FREE_MB, CheckFreeSpace(defaultFolder_)));
+  SetItemText(IDC_DELETE_AFTER, LoadStringResource(IDS_DELETE_AFTER));
+  CheckDlgButton(hwnd(), IDC_DELETE_AFTER, BST_CHECKED);
+  SetItemText(IDC_SHOW_README, LoadStringResource(IDS_SHOW_README));
+  SetItemText(IDCANCEL, LoadStringResource(IDS_CANCEL));
+  SetItemText(IDOK, LoadStringResource(IDS_EXTRACT));
+}
+
+void UnpackDialog::DecideStartMode() {
+  if (archive_.GetEntryName(0).find(kReadMeMark) != std::wstring::npos) return;  // interactive
+
+  // Automatic: the dialog never shows; the proposed folder is used as it is.
+  const std::wstring& display = names_.displayName;
+  if (!IsWindowEnabled(Item(IDOK))) {
+    ShowStubMessage(state_, IDS_NO_SPACE, MB_OK, {display, defaultFolder_, FormatRequiredSpace()});
+    EndDialog(IDOK);
+  } else if (!ValidateFolder(state_, defaultFolder_)) {
+    ShowStubMessage(state_, IDS_NO_ACCESS, MB_OK, {display, defaultFolder_});
+    EndDialog(IDOK);
+  } else {
+    Extract();
+  }
+}
+
+std::wstring UnpackDialog::FormatRequiredSpace() {
+  requiredBytes_ = archive_.GetUnpackedSize();
+  return RequiredSpaceText(archive_.GetUnpackedSize());
+}
+
+std::wstring UnpackDialog::CheckFreeSpace(const std::wstring& path) {
+  const FreeSpaceCheck check = sfx::CheckFreeSpace(path, requiredBytes_);
+  EnableWindow(Item(IDOK), check.enough);
+  return check.text;
+}
+
+bool UnpackDialog::OnCommand(int id, int code, HWND control) {
+  switch (id) {
+    case IDC_FOLDER:
+      if (code == EN_CHANGE) OnFolderChanged();
+      return true;
+    case IDC_BROWSE:
+      if (code == BN_CLICKED) Browse();
+      return true;
+    case IDC_SHOW_README:
+      if (code == BN_CLICKED && !extracting_) ShowReadMeFile(state_, archive_, hwnd());
+      return true;
+    default:
+      return Dialog::OnCommand(id, code, control);
+  }
+}
+
+void UnpackDialog::OnFolderChanged() {
+  SetItemText(IDC_FREE_SPACE, LoadFormattedString(IDS_FREE_MB, CheckFreeSpace(ItemText(IDC_FOLDER))));
+}
+
+void UnpackDialog::Browse() {
+  if (browsing_ || extracting_) return;
+  browsing_ = true;
+  const std::wstring picked = PickFolder();
+  browsing_ = false;
+  if (!picked.empty() && hwnd() && !extracting_) SetItemText(IDC_FOLDER, picked);
+}
+
+void UnpackDialog::OnCancel() {
+  // While the progress dialog runs, cancelling is its business.
+  if (!extracting_) EndDialog(IDCANCEL);
+}
+
+void UnpackDialog::Extract() {
+  if (extracting_) return;
+  std::wstring target = ItemText(IDC_FOLDER);
+  if (!ValidateFolder(state_, target)) return;
+  extracting_ = true;
+  ShowWindow(hwnd(), SW_HIDE);
+
+  // An existing folder is never unpacked into directly: the package gets a
+  // subfolder of its own there, which is what the clean-up may remove.
+  if (IsExistingFolder(target)) {
+    if (target.back() != L'\\') target += L'\\';
+    target += names_.displayName;
+  }
+  const bool deleteAfterInstall = IsDlgButtonChecked(hwnd(), IDC_DELETE_AFTER) == BST_CHECKED;
+  ExtractProgressDialog progress(state_, archive_, target, deleteAfterInstall);
+  progress.DoModal(nullptr);
+  EndDialog(IDOK);
+}
+
+std::wstring UnpackDialog::ItemText(int id) const {
+  HWND item = Item(id);
+  const int length = GetWindowTextLengthW(item);
+  if (length <= 0) return {};
+  std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(item, buffer.data(), length + 1);
+  return std::wstring(buffer.data(), static_cast<size_t>(got > 0 ? got : 0));
+}
+
+}  // namespace sfx

@@ -1,0 +1,132 @@
+// Packages made from the built sfxstub.exe, run as child processes, with the
+// recorder as their setup program: what the hand-off leaves in the file
+// system and in the RunOnce key of HKEY_LOCAL_MACHINE. Other tests may run a
+// stub at the same time, so only a value naming this test's folder counts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/unique_handle.h"
+#include "stub/installer_handoff.h"
+#include "tests/stub/extraction_test_support.h"
+
+namespace sfx {
+namespace {
+
+using test::RawEntry;
+using test::RegistryTestRoot;
+using test::TempFolder;
+
+constexpr DWORD kTimeoutMs = 30000;
+
+RawEntry Entry(const std::wstring& name, std::string data = "data") {
+  return {test::U16(name), std::move(data)};
+}
+
+std::wstring UnpackedValue() {
+  std::wstring text;
+  return RegistryTestRoot::ReadString(
+             HKEY_LOCAL_MACHINE, std::wstring(kRunOnceKeyPath) + L"\\DeleteUnpacked", &text)
+             ? text
+             : std::wstring();
+}
+
+class ExtractionEndToEndTest : public testing::Test {
+ protected:
+  // The stub proposes TMP\<application name>; TMP is this test's folder.
+  ExtractionEndToEndTest()
+      : tmp_(L"TMP", temp_.path().c_str()),
+        recordFile_(L"SFX_RECORD_FILE", record_.c_str()),
+        appName_(L"Widget" + std::to_wstring(GetCurrentProcessId()) + L"1.00") {}
+  ~ExtractionEndToEndTest() override {
+    if (UnpackedValue() == command_)
+      RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKeyPath, L"DeleteUnpacked");
+  }
+  std::wstring Start(const std::vector<RawEntry>& entries) {
+    const std::wstring package = temp_ / L"package.exe";
+    test::WriteStubPackage(package, entries);
+    EXPECT_TRUE(stub_.Start(package));
+    return package;
+  }
+  // Waits for the stub's end, noting whether the RunOnce value named the
+  // target folder meanwhile.
+  bool WaitWatchingTheValue(const std::wstring& target, std::function<void()> poll = nullptr) {
+    command_ = DeleteUnpackedCommand(target);
+    for (DWORD start = GetTickCount(); !stub_.WaitForExit(20);) {
+      valueSeen_ |= UnpackedValue() == command_;
+      if (poll) poll();
+      if (GetTickCount() - start > kTimeoutMs) return false;
+    }
+    return true;
+  }
+
+  TempFolder temp_;
+  std::wstring record_ = temp_ / L"setup.record.txt";
+  test::EnvironmentOverride tmp_;
+  test::EnvironmentOverride recordFile_;
+  std::wstring appName_;
+  test::ChildProcess stub_;
+  std::wstring command_;
+  bool valueSeen_ = false;
+};
+
+TEST_F(ExtractionEndToEndTest, AutomaticStartRunsTheSetupProgramAndRemovesEverything) {
+  Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())), Entry(L"data\\more.bin"),
+         Entry(appName_ + L".AppNameFile", "")});
+  const std::wstring target = temp_ / appName_;
+  ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
+
+  test::Record seen = test::ReadRecord(record_);
+  EXPECT_EQ(seen[L"currentdir"], target);
+  EXPECT_EQ(seen[L"commandline"], L"\"" + target + L"\\setup.exe\" ");
+  EXPECT_TRUE(valueSeen_);
+  EXPECT_NE(UnpackedValue(), command_);
+  EXPECT_FALSE(test::Exists(target));
+}
+
+TEST_F(ExtractionEndToEndTest, KeptFilesWriteNoCommandAndAReadMeFirstStartsEntryOne) {
+  Start({Entry(L"ShowReadMe.txt", "Read me"),
+         Entry(L"install.exe", test::ReadBytes(test::RecorderPath())), Entry(L"data\\more.bin"),
+         Entry(appName_ + L".AppNameFile", "")});
+  HWND dialog = nullptr;
+  for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < kTimeoutMs; Sleep(20))
+    dialog = test::FindDialogWithItem(stub_.id(), 1011);
+  ASSERT_NE(dialog, nullptr) << "no unpack dialog";
+  SendMessageW(GetDlgItem(dialog, 1011), BM_SETCHECK, BST_UNCHECKED, 0);
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  const std::wstring target = temp_ / appName_;
+  ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
+
+  test::Record seen = test::ReadRecord(record_);
+  EXPECT_EQ(seen[L"arg0"], target + L"\\install.exe");
+  EXPECT_FALSE(valueSeen_);
+  EXPECT_EQ(test::ReadBytes(target + L"\\data\\more.bin"), "data");
+}
+
+// About ten seconds: the real clock runs out.
+TEST_F(ExtractionEndToEndTest, AFileHeldOpenLeavesTheCommandForTheNextLogOn) {
+  test::EnvironmentOverride slowSetup(L"SFX_RECORD_WAIT_MS", L"1500");
+  Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())), Entry(L"data\\more.bin"),
+         Entry(appName_ + L".AppNameFile", "")});
+  const std::wstring target = temp_ / appName_;
+  // What a process left behind by the setup program would do.
+  UniqueFileHandle held;
+  const DWORD start = GetTickCount();
+  ASSERT_TRUE(WaitWatchingTheValue(target, [&] {
+    if (!held)
+      held.reset(CreateFileW((target + L"\\data\\more.bin").c_str(), GENERIC_READ,
+                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  })) << "the stub did not end";
+  const DWORD elapsed = GetTickCount() - start;
+
+  ASSERT_TRUE(held.valid());
+  EXPECT_GE(elapsed, 10000u + 1500u);
+  EXPECT_LT(elapsed, 20000u);
+  EXPECT_EQ(UnpackedValue(), command_);
+  EXPECT_TRUE(test::Exists(target + L"\\data\\more.bin"));
+}
+
+}  // namespace
+}  // namespace sfx

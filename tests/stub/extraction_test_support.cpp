@@ -1,0 +1,167 @@
+#include "tests/stub/extraction_test_support.h"
+
+#include <atomic>
+
+#include "common/text.h"
+#include "common/unique_handle.h"
+#include "tests/wine_support.h"
+
+namespace sfx::test {
+
+std::wstring RecorderPath() {
+  wchar_t own[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
+  std::wstring path(own, length);
+  return path.substr(0, path.rfind(L'\\') + 1) + L"recorder.exe";
+}
+
+std::wstring WritePackage(const std::wstring& folder, const std::wstring& name,
+                          const std::vector<RawEntry>& entries) {
+  const std::wstring path = folder + L"\\" + name;
+  WriteBytes(path, EncodePackage(std::string("MZ fake stub ") + std::string(500, 'x'), entries));
+  return path;
+}
+
+void WriteStubPackage(const std::wstring& path, const std::vector<RawEntry>& entries) {
+  // The build gives the stub's host path; under Wine the host's root is Z:.
+  std::wstring stub = Utf8ToWide(SFX_STUB_EXE, sizeof(SFX_STUB_EXE) - 1);
+  if (!stub.empty() && stub[0] == L'/') stub = L"Z:" + stub;
+  for (wchar_t& c : stub)
+    if (c == L'/') c = L'\\';
+  WriteBytes(path, EncodePackage(ReadBytes(stub), entries));
+  KeepWindowsUnmanagedUnderWine(path.substr(path.rfind(L'\\') + 1).c_str());
+}
+
+ChildProcess::~ChildProcess() {
+  if (!process_) return;
+  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 99);
+    WaitForSingleObject(process_, 5000);
+  }
+  CloseHandle(process_);
+}
+
+bool ChildProcess::Start(const std::wstring& program) {
+  std::wstring commandLine = L"\"" + program + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &info)) {
+    return false;
+  }
+  CloseHandle(info.hThread);
+  process_ = info.hProcess;
+  id_ = info.dwProcessId;
+  return true;
+}
+
+bool ChildProcess::WaitForExit(DWORD timeoutMs) {
+  return process_ && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+HWND FindDialogWithItem(DWORD processId, int itemId) {
+  struct Search {
+    DWORD processId;
+    int itemId;
+    HWND found;
+  } search = {processId, itemId, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(context);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != s->processId || !IsWindowVisible(window) || !GetDlgItem(window, s->itemId))
+          return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+RegistryTestRoot::RegistryTestRoot() {
+  static std::atomic<int> counter{0};
+  path_ = L"Software\\SfxExtractionTests\\" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+          std::to_wstring(counter++);
+  RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                  nullptr);
+}
+
+RegistryTestRoot::~RegistryTestRoot() {
+  if (key_) RegCloseKey(key_);
+  RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+  RegDeleteKeyW(HKEY_CURRENT_USER, path_.c_str());
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\SfxExtractionTests");  // only once empty
+}
+
+bool RegistryTestRoot::ReadString(HKEY root, const std::wstring& valuePath, std::wstring* text) {
+  const size_t cut = valuePath.rfind(L'\\');
+  const std::wstring keyPath = valuePath.substr(0, cut);
+  const std::wstring valueName = valuePath.substr(cut + 1);
+  wchar_t buffer[2048];
+  DWORD bytes = sizeof(buffer);
+  if (RegGetValueW(root, keyPath.c_str(), valueName.c_str(), RRF_RT_REG_SZ, nullptr, buffer,
+                   &bytes) != ERROR_SUCCESS) {
+    return false;
+  }
+  *text = buffer;
+  return true;
+}
+
+void RegistryTestRoot::WriteDefault(HKEY root, const std::wstring& keyPath,
+                                    const std::wstring& text) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  UniqueRegKey owner(key);
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+EnvironmentOverride::EnvironmentOverride(const wchar_t* name, const wchar_t* value) : name_(name) {
+  wchar_t old[4096];
+  DWORD length = GetEnvironmentVariableW(name, old, 4096);
+  hadOld_ = length > 0 && length < 4096;
+  if (hadOld_) old_.assign(old, length);
+  SetEnvironmentVariableW(name, value);
+}
+
+EnvironmentOverride::~EnvironmentOverride() {
+  SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr);
+}
+
+std::wstring CurrentFolder() {
+  wchar_t folder[MAX_PATH * 2];
+  DWORD length = GetCurrentDirectoryW(MAX_PATH * 2, folder);
+  return std::wstring(folder, length);
+}
+
+Record ReadRecord(const std::wstring& path) {
+  Record record;
+  const std::string bytes = ReadBytes(path);
+  const std::wstring text = Utf8ToWide(bytes.data(), bytes.size());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring line = text.substr(start, end - start);
+    const size_t equals = line.find(L'=');
+    if (equals != std::wstring::npos) record[line.substr(0, equals)] = line.substr(equals + 1);
+    start = end + 1;
+  }
+  return record;
+}
+
+bool WaitForFile(const std::wstring& path, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+}  // namespace sfx::test

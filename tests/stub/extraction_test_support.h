@@ -1,0 +1,89 @@
+// Helpers of the extraction-run tests: packages made in a temporary folder,
+// a private registry key standing in for HKEY_LOCAL_MACHINE or
+// HKEY_CLASSES_ROOT, environment overrides, and the record of tools/recorder.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace sfx::test {
+
+// tools/recorder.exe, copied beside the test program by the build.
+std::wstring RecorderPath();
+
+// A package file `folder\name` made of a small fake stub and `entries`.
+std::wstring WritePackage(const std::wstring& folder, const std::wstring& name,
+                          const std::vector<RawEntry>& entries);
+
+// A fresh key below HKEY_CURRENT_USER\Software, deleted with its subkeys
+// when the object goes away.
+class RegistryTestRoot {
+ public:
+  RegistryTestRoot();
+  ~RegistryTestRoot();
+  RegistryTestRoot(const RegistryTestRoot&) = delete;
+  RegistryTestRoot& operator=(const RegistryTestRoot&) = delete;
+  HKEY get() const { return key_; }
+  // The string in the value named by `valuePath` (key path, backslash,
+  // value name) below `root`; false when there is none.
+  static bool ReadString(HKEY root, const std::wstring& valuePath, std::wstring* text);
+  // Writes a key's default value, creating the key.
+  static void WriteDefault(HKEY root, const std::wstring& keyPath, const std::wstring& text);
+
+ private:
+  std::wstring path_;
+  HKEY key_ = nullptr;
+};
+
+// Sets (or, with `value` null, removes) an environment variable for the
+// object's lifetime.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(const wchar_t* name, const wchar_t* value);
+  ~EnvironmentOverride();
+  EnvironmentOverride(const EnvironmentOverride&) = delete;
+  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+ private:
+  std::wstring name_;
+  std::wstring old_;
+  bool hadOld_ = false;
+};
+
+std::wstring CurrentFolder();
+
+// A package file `path` made of the built sfxstub.exe and `entries`; Wine is
+// told not to wait for a window manager on its windows.
+void WriteStubPackage(const std::wstring& path, const std::vector<RawEntry>& entries);
+
+// A started program, ended by the destructor if it still runs, so that a
+// failed check leaves no process behind.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  bool Start(const std::wstring& program);
+  bool WaitForExit(DWORD timeoutMs);
+  DWORD id() const { return id_; }
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD id_ = 0;
+};
+
+// A visible dialog of process `processId` that has an item `itemId`.
+HWND FindDialogWithItem(DWORD processId, int itemId);
+
+// The recorder's "key=value" lines; empty when there is no record yet.
+using Record = std::map<std::wstring, std::wstring>;
+Record ReadRecord(const std::wstring& path);
+// Waits (sleeping, at most `timeoutMs`) until `path` exists.
+bool WaitForFile(const std::wstring& path, DWORD timeoutMs);
+
+}  // namespace sfx::test

@@ -1,0 +1,128 @@
+#include "stub/extraction_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "common/unique_handle.h"
+#include "tests/stub/extraction_test_support.h"
+
+namespace sfx {
+namespace {
+
+using test::RawEntry;
+using test::RegistryTestRoot;
+using test::TempFolder;
+
+TEST(FindCleanupRootTest, FindsTheOutermostFolderThatDidNotExist) {
+  TempFolder temp;
+  CreateDirectoryW((temp / L"old").c_str(), nullptr);
+  test::WriteBytes(temp / L"file.txt", "x");
+  const std::wstring unique = L"C:\\SfxNoSuchFolder" + std::to_wstring(GetCurrentProcessId());
+  struct Case {
+    std::wstring folder;
+    std::wstring root;
+  };
+  const Case cases[] = {
+      {temp / L"new", temp / L"new"},                      // parent exists
+      {temp / L"a\\b\\c", temp / L"a"},                    // several levels are new
+      {temp / L"old", temp / L"old"},                      // exists already: itself
+      {temp / L"old\\new\\deeper", temp / L"old\\new"},
+      {temp / L"file.txt\\sub", temp / L"file.txt"},       // a file is no folder
+      {unique + L"\\x\\y", unique},                        // stops below the drive root
+      {L"Q", L"Q"},                                        // no backslash at all
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindCleanupRoot(c.folder), c.root) << c.folder;
+}
+
+// The progress window as the worker sees it: on the first movement of the bar
+// the cancel question "opens", and the test answers it.
+class HoldingWindow : public ExtractionWindow {
+ public:
+  explicit HoldingWindow(ExtractionRun& run) : run_(run), questionOpen_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  void SetProgressRange(int total) override { total_ = total; }
+  void SetProgressPosition(int position) override {
+    if (position == 0) return;
+    if (!run_.hold.IsOpen() && opened_ == 0) {
+      EXPECT_TRUE(run_.extractionRunning.load());
+      ++opened_;
+      run_.hold.Open();
+      SetEvent(questionOpen_.get());
+      return;
+    }
+    ++movesAfterOpen_;
+  }
+  void ShowDoneAndHide() override { ++hidden_; }
+  void Finish() override {
+    EXPECT_FALSE(run_.extractionRunning.load());
+    ++finished_;
+  }
+
+  ExtractionRun& run_;
+  UniqueKernelHandle questionOpen_;
+  int total_ = -1;
+  int opened_ = 0;
+  std::atomic<int> movesAfterOpen_{0};
+  int hidden_ = 0;
+  int finished_ = 0;
+};
+
+std::atomic<int> g_launches{0};
+BOOL CountingLaunch(const wchar_t*, CommandLineBuffer&, STARTUPINFOW&, bool) {
+  ++g_launches;
+  return TRUE;
+}
+DWORD Ticks() { return GetTickCount(); }
+void Pause(DWORD) {}
+
+TEST(ExtractionWorkerTest, WaitsWhileTheCancelQuestionIsOpen) {
+  struct Case {
+    bool answerYes;
+    HandOffResult result;
+    int launches;
+  };
+  for (const Case& c : {Case{false, HandOffResult::kFilesRemoved, 1},
+                        Case{true, HandOffResult::kCancelled, 0}}) {
+    TempFolder temp;
+    RegistryTestRoot runOnce;
+    std::vector<RawEntry> entries;
+    for (uint32_t k = 0; k < 3; ++k)
+      entries.push_back({u"file" + std::u16string(1, u'0' + k) + u".bin", test::MakeData(100000, k, false)});
+    PackageArchive archive(test::WritePackage(temp.path(), L"package.exe", entries));
+    ExtractionRun run;
+    run.job.archive = &archive;
+    run.job.targetFolder = temp / L"unpack\\Product";
+    run.job.cleanupRoot = FindCleanupRoot(run.job.targetFolder);
+    run.job.deleteAfterInstall = true;
+    run.environment = {CountingLaunch, Ticks, Pause, runOnce.get()};
+    HoldingWindow window(run);
+    run.window = &window;
+    g_launches = 0;
+
+    HandOffResult result = HandOffResult::kFilesKept;
+    std::thread worker([&] { result = RunExtractionWorker(run); });
+    ASSERT_EQ(WaitForSingleObject(window.questionOpen_.get(), 10000), WAIT_OBJECT_0);
+    Sleep(200);
+    const int movesWhileOpen = window.movesAfterOpen_.load();
+    const int launchesWhileOpen = g_launches.load();
+    if (c.answerYes) archive.Cancel();
+    run.hold.Close();
+    worker.join();
+
+    EXPECT_EQ(movesWhileOpen, 0) << c.answerYes;
+    EXPECT_EQ(launchesWhileOpen, 0) << c.answerYes;
+    EXPECT_EQ(result, c.result) << c.answerYes;
+    EXPECT_EQ(g_launches.load(), c.launches) << c.answerYes;
+    EXPECT_EQ(window.finished_, 1) << c.answerYes;
+    EXPECT_EQ(window.total_, static_cast<int>(archive.GetPackedSize()));
+    EXPECT_FALSE(test::Exists(temp / L"unpack")) << c.answerYes;
+    if (!c.answerYes) {
+      EXPECT_GT(window.movesAfterOpen_.load(), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,315 @@
+// The hand-off after extraction and Show Read Me, with the start of programs,
+// the clock and the registry roots replaced where the real ones would be slow
+// or global; one Show Read Me test goes through the real registry and start.
+#include "stub/installer_handoff.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/folder_tools.h"
+#include "common/unique_handle.h"
+#include "stub/extraction_worker.h"
+#include "stub/read_me.h"
+#include "tests/stub/extraction_test_support.h"
+
+namespace sfx {
+namespace {
+
+using test::RawEntry;
+using test::RegistryTestRoot;
+using test::TempFolder;
+
+const std::wstring kUnpackedValue =
+    std::wstring(kRunOnceKeyPath) + L"\\DeleteUnpacked";
+const std::wstring kReadMeValue = std::wstring(kRunOnceKeyPath) + L"\\DeleteReadMe";
+
+// What the fake start saw. One test at a time uses it.
+struct LaunchLog {
+  int calls = 0;
+  std::wstring program;
+  std::wstring arguments;
+  std::wstring currentFolder;
+  bool wait = false;
+  int hiddenBefore = 0;        // ShowDoneAndHide calls before the start
+  bool valueDuringLaunch = false;
+  std::wstring valueText;
+};
+LaunchLog g_launch;
+HKEY g_runOnceRoot = nullptr;
+int g_hideCalls = 0;
+std::function<void()> g_duringLaunch;
+
+BOOL FakeLaunch(const wchar_t* program, CommandLineBuffer& arguments, STARTUPINFOW& startup,
+                bool wait) {
+  ++g_launch.calls;
+  g_launch.program = program;
+  g_launch.arguments = arguments;
+  g_launch.currentFolder = test::CurrentFolder();
+  g_launch.wait = wait;
+  g_launch.hiddenBefore = g_hideCalls;
+  EXPECT_EQ(startup.wShowWindow, SW_SHOW);
+  EXPECT_EQ(startup.dwFlags, 0u);
+  g_launch.valueDuringLaunch =
+      RegistryTestRoot::ReadString(g_runOnceRoot, kUnpackedValue, &g_launch.valueText);
+  if (g_duringLaunch) g_duringLaunch();
+  return TRUE;
+}
+
+// A clock that moves only when the removal loop pauses; it starts just before
+// the tick count wraps.
+DWORD g_now = 0;
+std::vector<DWORD> g_pauses;
+std::function<void()> g_onPause;
+DWORD FakeTicks() { return g_now; }
+void FakePause(DWORD milliseconds) {
+  g_pauses.push_back(milliseconds);
+  g_now += milliseconds;
+  if (g_onPause) g_onPause();
+}
+
+class FakeWindow : public HandOffWindow {
+ public:
+  void ShowDoneAndHide() override { ++g_hideCalls; }
+};
+
+class HandOffTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_launch = LaunchLog();
+    g_runOnceRoot = runOnce_.get();
+    g_hideCalls = 0;
+    g_duringLaunch = nullptr;
+    g_now = 0xFFFFF000u;
+    g_pauses.clear();
+    g_onPause = nullptr;
+  }
+  void TearDown() override {
+    g_duringLaunch = nullptr;
+    g_onPause = nullptr;
+  }
+
+  HandOffEnvironment Environment() const {
+    return {FakeLaunch, FakeTicks, FakePause, runOnce_.get()};
+  }
+  // A package of `names` extracted into a new folder two levels below the
+  // temporary folder, as the extraction run would leave it.
+  HandOffJob Extract(const std::vector<std::wstring>& names, bool deleteAfterInstall) {
+    std::vector<RawEntry> entries;
+    for (const std::wstring& name : names) entries.push_back({test::U16(name), "data of " + std::string(name.begin(), name.end())});
+    archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"package.exe", entries));
+    HandOffJob job;
+    job.archive = archive_.get();
+    job.targetFolder = temp_ / L"unpack\\Product";
+    job.cleanupRoot = FindCleanupRoot(job.targetFolder);
+    job.deleteAfterInstall = deleteAfterInstall;
+    EXPECT_EQ(archive_->ExtractAll(job.targetFolder, nullptr, nullptr), kResultSuccess);
+    return job;
+  }
+  std::wstring UnpackedValue() const {
+    std::wstring text;
+    return RegistryTestRoot::ReadString(runOnce_.get(), kUnpackedValue, &text) ? text : L"<none>";
+  }
+
+  TempFolder temp_;
+  RegistryTestRoot runOnce_;
+  std::unique_ptr<PackageArchive> archive_;
+  FakeWindow window_;
+};
+
+TEST_F(HandOffTest, StartsTheSetupProgramAndRemovesWhatWasUnpacked) {
+  struct Case {
+    const wchar_t* label;
+    std::vector<std::wstring> entries;
+    bool deleteAfterInstall;
+    bool cancelled;
+    const wchar_t* started;  // entry name; null: nothing
+    HandOffResult result;
+  };
+  const Case cases[] = {
+      {L"removal chosen", {L"setup.exe", L"ShowMe.txt", L"data\\more.bin"}, true, false,
+       L"setup.exe", HandOffResult::kFilesRemoved},
+      {L"removal not chosen", {L"setup.exe", L"data\\more.bin"}, false, false, L"setup.exe",
+       HandOffResult::kFilesKept},
+      {L"read-me first", {L"ShowReadMe.txt", L"install.exe"}, true, false, L"install.exe",
+       HandOffResult::kFilesRemoved},
+      {L"cancelled", {L"setup.exe", L"data\\more.bin"}, true, true, nullptr,
+       HandOffResult::kCancelled},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    HandOffJob job = Extract(c.entries, c.deleteAfterInstall);
+    if (c.cancelled) archive_->Cancel();
+    const std::wstring before = test::CurrentFolder();
+
+    EXPECT_EQ(HandOffToInstaller(job, window_, Environment()), c.result) << c.label;
+
+    EXPECT_EQ(test::CurrentFolder(), before) << c.label;
+    EXPECT_EQ(UnpackedValue(), L"<none>") << c.label;
+    // The cleanup root is the folder the unpack created, a parent of the target.
+    EXPECT_EQ(job.cleanupRoot, temp_ / L"unpack") << c.label;
+    EXPECT_EQ(test::Exists(job.cleanupRoot), !c.deleteAfterInstall) << c.label;
+    if (!c.started) {
+      EXPECT_EQ(g_launch.calls, 0) << c.label;
+      EXPECT_EQ(g_hideCalls, 0) << c.label;
+      continue;
+    }
+    EXPECT_EQ(g_launch.calls, 1) << c.label;
+    EXPECT_EQ(g_launch.program, job.targetFolder + L"\\" + c.started) << c.label;
+    EXPECT_EQ(g_launch.arguments, L"") << c.label;
+    EXPECT_TRUE(g_launch.wait) << c.label;
+    EXPECT_EQ(g_launch.currentFolder, job.targetFolder) << c.label;
+    EXPECT_EQ(g_launch.hiddenBefore, 1) << c.label;
+    EXPECT_EQ(g_launch.valueDuringLaunch, c.deleteAfterInstall) << c.label;
+    if (c.deleteAfterInstall) {
+      // Two blanks after /C; the command names the target folder, not the root.
+      EXPECT_EQ(g_launch.valueText, L"cmd.exe /C  RD /S /Q \"" + job.targetFolder + L"\"")
+          << c.label;
+    }
+    RemoveCleanupRoot(job.cleanupRoot);
+  }
+}
+
+TEST_F(HandOffTest, RetriesTheRemovalWithPausesForTenSecondsAndThenLeavesTheCommand) {
+  struct Case {
+    const wchar_t* label;
+    DWORD releaseAfterMs;  // when the setup program's leftover lets go of its file
+    HandOffResult result;
+  };
+  const Case cases[] = {
+      {L"released after 3 s", 3000, HandOffResult::kFilesRemoved},
+      {L"never released", 0xFFFFFFFFu, HandOffResult::kRemovalGaveUp},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    HandOffJob job = Extract({L"setup.exe", L"data\\more.bin"}, true);
+    UniqueFileHandle lock;
+    // What a process left running by the setup program would do: hold a
+    // file without sharing its deletion.
+    g_duringLaunch = [&] {
+      lock.reset(CreateFileW((job.targetFolder + L"\\data\\more.bin").c_str(), GENERIC_READ,
+                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(lock.valid());
+    };
+    const DWORD start = g_now;
+    g_onPause = [&] {
+      if (g_now - start >= c.releaseAfterMs) lock.reset();
+    };
+
+    EXPECT_EQ(HandOffToInstaller(job, window_, Environment()), c.result) << c.label;
+
+    ASSERT_FALSE(g_pauses.empty()) << c.label;
+    for (DWORD pause : g_pauses) {
+      EXPECT_GE(pause, 10u) << c.label;
+      EXPECT_LE(pause, 100u) << c.label;
+    }
+    if (c.result == HandOffResult::kRemovalGaveUp) {
+      EXPECT_GE(g_now - start, 10000u) << c.label;
+      EXPECT_LT(g_now - start, 10000u + g_pauses.back()) << c.label;
+      EXPECT_EQ(UnpackedValue(), L"cmd.exe /C  RD /S /Q \"" + job.targetFolder + L"\"") << c.label;
+      EXPECT_TRUE(test::Exists(job.targetFolder)) << c.label;
+    } else {
+      EXPECT_LT(g_now - start, 3100u) << c.label;
+      EXPECT_EQ(UnpackedValue(), L"<none>") << c.label;
+      EXPECT_FALSE(test::Exists(job.cleanupRoot)) << c.label;
+    }
+    lock.reset();
+    RemoveCleanupRoot(job.cleanupRoot);
+  }
+}
+
+TEST_F(HandOffTest, ASetupPathBeyond259CharactersIsNotStarted) {
+  const std::wstring longName = std::wstring(255, L's') + L".exe";
+  HandOffJob job = Extract({L"setup.exe"}, false);
+  std::vector<RawEntry> entries = {{test::U16(longName), "x"}};
+  archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"long.exe", entries));
+  job.archive = archive_.get();
+  EXPECT_EQ(HandOffToInstaller(job, window_, Environment()), HandOffResult::kFilesKept);
+  EXPECT_EQ(g_launch.calls, 0);
+}
+
+TEST_F(HandOffTest, RemovesOnlyAFolderNamedByAFullPath) {
+  // A relative name would be taken from the current directory.
+  test::WriteBytes(temp_ / L"Q\\kept.txt", "x");
+  const std::wstring before = test::CurrentFolder();
+  SetCurrentDirectoryW(temp_.path().c_str());
+  EXPECT_FALSE(RemoveCleanupRoot(L"Q"));
+  SetCurrentDirectoryW(before.c_str());
+  EXPECT_TRUE(test::Exists(temp_ / L"Q\\kept.txt"));
+
+  EXPECT_TRUE(RemoveCleanupRoot(temp_ / L"Q"));
+  EXPECT_FALSE(test::Exists(temp_ / L"Q"));
+}
+
+// --- Show Read Me ----------------------------------------------------------
+
+class ShowReadMeTest : public HandOffTest {
+ protected:
+  PackageArchive& Package(const std::wstring& readMeName) {
+    std::vector<RawEntry> entries = {{test::U16(readMeName), "Read me first."},
+                                     {u"setup.exe", "setup"}};
+    archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"package.exe", entries));
+    return *archive_;
+  }
+  std::wstring ReadMeValue(HKEY root) const {
+    std::wstring text;
+    return RegistryTestRoot::ReadString(root, kReadMeValue, &text) ? text : L"<none>";
+  }
+  TempFolder tmp_;
+  test::EnvironmentOverride tmpVariable_{L"TMP", tmp_.path().c_str()};
+  RegistryTestRoot classes_;
+};
+
+TEST_F(ShowReadMeTest, StartsADocumentWithoutUsableAssociationItself) {
+  RegistryTestRoot::WriteDefault(classes_.get(), L".exe", L"exefile");
+  RegistryTestRoot::WriteDefault(classes_.get(), L"exefile\\shell\\open\\command", L"C:\\x.exe %1");
+  const ReadMeEnvironment environment = {FakeLaunch, runOnce_.get(), classes_.get()};
+  for (const wchar_t* name : {L"ShowReadMe.exe", L"ShowReadMe.unregistered"}) {
+    SetUp();
+    ShowReadMeFile(Package(name), environment);
+    const std::wstring path = ExpandToLongPath(tmp_.path()) + L"\\" + name;
+    EXPECT_EQ(test::ReadBytes(path), "Read me first.") << name;
+    EXPECT_EQ(g_launch.calls, 1) << name;
+    EXPECT_EQ(g_launch.program, path) << name;
+    EXPECT_EQ(g_launch.arguments, L"") << name;
+    EXPECT_FALSE(g_launch.wait) << name;
+    EXPECT_EQ(ReadMeValue(runOnce_.get()), L"cmd.exe /C del \"" + path + L"\"") << name;
+  }
+}
+
+TEST_F(ShowReadMeTest, OpensTheReadMeThroughItsRegisteredCommand) {
+  // The real registry and start: the recorder registered for a test extension
+  // (Wine does not show HKEY_CURRENT_USER\Software\Classes in
+  // HKEY_CLASSES_ROOT, so the keys go there directly).
+  RegistryTestRoot::WriteDefault(HKEY_CLASSES_ROOT, L".sfxreadme", L"SfxExtractionTests.ReadMe");
+  RegistryTestRoot::WriteDefault(HKEY_CLASSES_ROOT,
+                                 L"SfxExtractionTests.ReadMe\\shell\\open\\command",
+                                 L"\"" + test::RecorderPath() + L"\" \"%1\"");
+  const std::wstring record = temp_ / L"viewer.record.txt";
+  test::EnvironmentOverride recordFile(L"SFX_RECORD_FILE", record.c_str());
+  StubState state;
+
+  ShowReadMeFile(state, Package(L"ShowReadMe.sfxreadme"), nullptr);
+
+  const std::wstring path = ExpandToLongPath(tmp_.path()) + L"\\ShowReadMe.sfxreadme";
+  const bool opened = test::WaitForFile(record, 10000);
+  const std::wstring value = ReadMeValue(HKEY_LOCAL_MACHINE);
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKeyPath, L"DeleteReadMe");
+  for (const wchar_t* key : {L".sfxreadme", L"SfxExtractionTests.ReadMe"}) {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, key);
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, key);
+  }
+
+  ASSERT_TRUE(opened);
+  test::Record seen = test::ReadRecord(record);
+  EXPECT_EQ(seen[L"argc"], L"2");
+  EXPECT_EQ(seen[L"arg1"], path);
+  EXPECT_EQ(seen[L"commandline"], L"\"" + test::RecorderPath() + L"\"  \"" + path + L"\"");
+  EXPECT_EQ(value, L"cmd.exe /C del \"" + path + L"\"");
+}
+
+}  // namespace
+}  // namespace sfx

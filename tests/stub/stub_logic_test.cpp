@@ -1,0 +1,184 @@
+// The stub's rules that need no window: names, space figures, the folder the
+// free space is asked for, the folder check, the version compare, the welcome
+// line's break and the label's line split and placement.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "common/file_layer.h"
+#include "stub/compatibility_record.h"
+#include "stub/disk_space.h"
+#include "stub/folder_validation.h"
+#include "stub/label_text_renderer.h"
+#include "stub/package_names.h"
+#include "stub/welcome_title.h"
+#include "tests/test_support.h"
+
+namespace sfx {
+namespace {
+
+TEST(StubLogicTest, VistaOrLaterIsATextCompare) {
+  const struct {
+    const wchar_t* version;
+    bool vista;
+  } kCases[] = {
+      {L"5.1", false}, {L"5.2", false}, {L"6.0", true}, {L"6.1", true},
+      {L"10.0", false},  // "1" sorts before "6"
+      {L"", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(VersionTextIsVistaOrLater(c.version), c.vista) << c.version;
+}
+
+TEST(StubLogicTest, NamesFromAppName) {
+  const struct {
+    const wchar_t* appName;
+    const wchar_t* display;
+    const wchar_t* folder;
+  } kCases[] = {
+      {L"", L"Corvanta 12", L"Corvanta 12"},
+      {L"Acme Suite1.10", L"Acme Suite", L"Acme Suite1.10"},
+      {L"X2.10", L"X", L"X2.10"},
+      // Nothing would be left to name a subfolder of an existing folder.
+      {L"1.10", L"Corvanta 12", L"1.10"},
+  };
+  for (const auto& c : kCases) {
+    PackageNames names = NamesFromAppName(c.appName, L"Corvanta 12");
+    EXPECT_EQ(names.displayName, c.display) << c.appName;
+    EXPECT_EQ(names.folderName, c.folder) << c.appName;
+  }
+}
+
+TEST(StubLogicTest, SpaceFiguresAreWholeMebibytes) {
+  EXPECT_EQ(RequiredSpaceText(0), L"0.0");
+  EXPECT_EQ(RequiredSpaceText(1048575), L"0.0");
+  EXPECT_EQ(RequiredSpaceText(1048576), L"1.0");
+  EXPECT_EQ(RequiredSpaceText(160500000), L"153.0");
+  EXPECT_EQ(FreeSpaceText(5ull * 1048576 + 1048575), L"5.0");
+  // The figure passes through a float: 2^24 + 1 MiB shows as 2^24.
+  EXPECT_EQ(FreeSpaceText((16777216ull + 1) * 1048576), L"16777216.0");
+}
+
+TEST(StubLogicTest, FreeSpaceQueryFolder) {
+  const std::set<std::wstring> existing = {L"\\\\server\\share", L"\\\\server\\share\\deep"};
+  auto exists = [&existing](const std::wstring& path) { return existing.count(path) > 0; };
+  const struct {
+    const wchar_t* path;
+    const wchar_t* folder;  // empty: no room at all
+  } kCases[] = {
+      {L"C:", L""},
+      {L"C:\\", L"C:\\"},
+      {L"d:\\Temp\\New\\Deeper", L"d:\\"},
+      {L"1:\\x", L""},
+      {L"C:x", L""},
+      {L"Cx\\", L""},
+      {L"\\\\server\\share\\newdir", L"\\\\server\\share"},
+      {L"\\\\server\\share\\new\\deeper", L"\\\\server\\share"},
+      {L"\\\\server\\share\\deep\\new", L"\\\\server\\share\\deep"},
+      {L"\\\\server\\share\\", L"\\\\server\\share"},
+      {L"\\\\other\\share\\newdir", L"\\\\other\\share\\newdir"},  // no prefix exists
+      {L"\\\\x", L"\\\\x"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(FreeSpaceQueryFolder(c.path, exists), c.folder) << c.path;
+}
+
+TEST(StubLogicTest, CheckFreeSpaceEnablesExactlyWhenThereIsRoom) {
+  ULARGE_INTEGER available{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\", &available, nullptr, nullptr));
+  ASSERT_GT(available.QuadPart, 1048576u);
+  const int64_t free = static_cast<int64_t>(available.QuadPart);
+
+  const struct {
+    const wchar_t* path;
+    int64_t required;
+    bool enough;
+    bool figure;  // a real figure rather than "0.0"
+  } kCases[] = {
+      {L"C:", 1, false, false},
+      {L"1:\\x", 1, false, false},
+      {L"C:x", 1, false, false},
+      {L"C:\\", 1, true, true},
+      {L"C:\\no such folder\\deeper", 1, true, true},
+      {L"C:\\", 0, false, true},  // a package of 0 bytes never enables Extract
+      {L"C:\\", free + (int64_t{1} << 40), false, true},
+  };
+  for (const auto& c : kCases) {
+    FreeSpaceCheck check = CheckFreeSpace(c.path, c.required);
+    EXPECT_EQ(check.enough, c.enough) << c.path << " " << c.required;
+    EXPECT_EQ(check.text != L"0.0", c.figure) << c.path;
+    EXPECT_EQ(check.text.substr(check.text.size() - 2), L".0") << check.text;
+  }
+}
+
+TEST(StubLogicTest, FolderForm) {
+  const struct {
+    const wchar_t* text;
+    bool usable;
+  } kCases[] = {
+      {L"C:\\Temp", true}, {L"z:", true},      {L"\\\\server\\share", true},
+      {L"1:\\x", false},   {L"C", false},      {L"", false},
+      {L"Temp\\x", false}, {L"\\Temp", false}, {L"\u00c4:\\x", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(HasUnpackFolderForm(c.text), c.usable) << c.text;
+}
+
+TEST(StubLogicTest, FolderCheckRemovesOnlyTheLevelItCreated) {
+  test::TempFolder temp;
+  // An existing folder is taken as it is.
+  EXPECT_TRUE(CanUnpackInto(temp.path()));
+  EXPECT_TRUE(IsExistingFolder(temp.path()));
+
+  // A\B\C below an existing folder: A and B stay, C is gone again.
+  EXPECT_TRUE(CanUnpackInto(temp / L"A\\B\\C"));
+  EXPECT_TRUE(IsExistingFolder(temp / L"A\\B"));
+  EXPECT_FALSE(IsExistingFolder(temp / L"A\\B\\C"));
+
+  // Below a file nothing can be created; the file is untouched.
+  test::WriteBytes(temp / L"file.txt", "keep");
+  EXPECT_FALSE(CanUnpackInto(temp / L"file.txt\\sub"));
+  EXPECT_EQ(test::ReadBytes(temp / L"file.txt"), "keep");
+  EXPECT_FALSE(CanUnpackInto(L"1:\\x"));
+}
+
+TEST(StubLogicTest, WelcomeTitleBreaksBeforeTheName) {
+  const struct {
+    const wchar_t* text;  // string 2
+    bool breakLine;
+    const wchar_t* result;
+  } kCases[] = {
+      {L"Welcome to %1 Installation Package", false, L"Welcome to Acme Installation Package"},
+      {L"Welcome to %1 Installation Package", true, L"Welcome to\nAcme Installation Package"},
+      // Chinese has no blank before the name: the break goes directly before it.
+      {L"\u6b22\u8fce\u4f7f\u7528%1\u5b89\u88c5\u5305", true,
+       L"\u6b22\u8fce\u4f7f\u7528\nAcme\u5b89\u88c5\u5305"},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(ComposeWelcomeTitle(c.text, L"Acme", c.breakLine), c.result) << c.text;
+}
+
+TEST(StubLogicTest, LabelLinesSplitAsWcstok) {
+  const struct {
+    const wchar_t* text;
+    std::vector<std::wstring> lines;
+  } kCases[] = {
+      {L"", {}},
+      {L"\n\n", {}},
+      {L"one", {L"one"}},
+      {L"one\n\ntwo", {L"one", L"two"}},
+      {L"\nWelcome to\nAcme\n", {L"Welcome to", L"Acme"}},
+      {L"a \r\nb", {L"a \r", L"b"}},  // only line feeds split
+  };
+  for (const auto& c : kCases) EXPECT_EQ(SplitLabelLines(c.text), c.lines) << c.text;
+}
+
+TEST(StubLogicTest, LabelBlockOffset) {
+  EXPECT_EQ(LabelBlockOffset(LabelAlign::kStart, 100, 30), 0);
+  EXPECT_EQ(LabelBlockOffset(LabelAlign::kCentre, 100, 31), 34);
+  EXPECT_EQ(LabelBlockOffset(LabelAlign::kEnd, 100, 30), 70);
+}
+
+}  // namespace
+}  // namespace sfx
