@@ -22,8 +22,10 @@ wine_session_start() {
   fi
   wineserver -p >"$logs/wineserver.log" 2>&1 </dev/null &
   SFX_WINESERVER_STARTED=1
-  # Let the first program start warm.
-  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  # Without a window manager Wine waits for one each time a managed window is
+  # hidden or destroyed; unmanaged windows skip that and draw their own
+  # captions, which the screenshots want anyway.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
 }
 
 wine_session_stop() {

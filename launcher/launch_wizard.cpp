@@ -1,0 +1,111 @@
+#include "launcher/launch_wizard.h"
+
+#include "common/registry.h"
+#include "desktop/animated_image.h"
+#include "desktop/launch.h"
+#include "launcher/command_arguments.h"
+#include "launcher/file_output.h"
+#include "launcher/installed_runtime.h"
+#include "launcher/java_command.h"
+#include "launcher/launcher_messages.h"
+#include "launcher/path_limit.h"
+#include "launcher/private_runtime.h"
+#include "launcher/resource.h"
+#include "launcher/system_temp.h"
+#include "launcher/wizard_files.h"
+
+namespace sfx {
+
+namespace {
+
+constexpr wchar_t kRunOnceValue[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\DeleteBundledJVM";
+
+// The wait cursor for as long as the object lives.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
+// Makes `folder` current and the previous folder current again at the end.
+class CurrentFolderScope {
+ public:
+  explicit CurrentFolderScope(const std::wstring& folder) {
+    const DWORD length = GetCurrentDirectoryW(kPathUnits, saved_);
+    saved_[length > 0 && length < kPathUnits ? length : 0] = L'\0';
+    SetCurrentDirectoryW(folder.c_str());
+  }
+  ~CurrentFolderScope() {
+    if (saved_[0] != L'\0') SetCurrentDirectoryW(saved_);
+  }
+  CurrentFolderScope(const CurrentFolderScope&) = delete;
+  CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
+
+ private:
+  wchar_t saved_[kPathUnits];
+};
+
+// Starts javaw.exe of `runtimeHome` for the wizard and waits until it ends.
+void RunJava(const LaunchContext& context, const std::wstring& runtimeHome,
+             const WizardFiles& files) {
+  const std::wstring splash = FileExists(files.splash) ? files.splash : std::wstring();
+  CommandLineBuffer arguments;
+  if (!BuildJavaArguments(splash, files.archive, context.extraArguments, arguments)) return;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.wShowWindow = SW_SHOW;
+  // Not reported: a failed start ends the flow like a finished wizard.
+  LaunchOnUserDesktopWithSystemTemp(JavaProgramPath(runtimeHome).c_str(), arguments, startup, true);
+}
+
+}  // namespace
+
+void LaunchWizard(const LaunchContext& context) {
+  const std::wstring systemTemp = SystemTempFolder();
+  std::wstring runtimeHome;
+  PrivateRuntime privateRuntime;
+  {
+    WaitCursor wait;
+    privateRuntime = ExtractPrivateRuntime(context.resources, systemTemp, &runtimeHome);
+  }
+  const bool usable = privateRuntime == PrivateRuntime::kExtracted ||
+                      (privateRuntime == PrivateRuntime::kAbsent &&
+                       FindInstalledRuntime(HKEY_LOCAL_MACHINE, &runtimeHome));
+  if (!usable) {
+    ShowLauncherMessage(context.window, IDS_NO_USABLE_JAVA);
+    return;
+  }
+
+  const WizardFiles files = PlaceWizardFiles(context.resources, context.launcherFolder, systemTemp,
+                                             TickText(GetTickCount()));
+  if (!FileExists(files.archive)) {
+    ShowLauncherMessage(context.window, IDS_ARCHIVE_MISSING, files.archive);
+    return;
+  }
+
+  ShowWindow(context.window, SW_HIDE);
+  if (context.splash != nullptr) context.splash->SetPaused(true);
+
+  const bool isPrivate = privateRuntime == PrivateRuntime::kExtracted;
+  {
+    CurrentFolderScope workingFolder(WorkingFolderFor(context.launcherFolder));
+    if (isPrivate) {
+      SetRegistryString(HKEY_LOCAL_MACHINE, kRunOnceValue,
+                        L"cmd.exe /C  RD /S /Q \"" + runtimeHome + L"\"");
+    }
+    RunJava(context, runtimeHome, files);
+    if (isPrivate) {
+      RemovePrivateRuntime(runtimeHome, SleepBetweenAttempts);
+      DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceValue);
+    }
+  }
+  RemoveWizardFiles(files);
+}
+
+}  // namespace sfx

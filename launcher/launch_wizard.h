@@ -1,0 +1,32 @@
+// The launcher's main flow: provide a Java runtime and the wizard's files,
+// start the wizard, wait until it has ended and remove what was written out.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace sfx {
+
+class AnimatedImage;
+
+struct LaunchContext {
+  HWND window = nullptr;          // the splash window: owns the messages, hidden before Java starts
+  AnimatedImage* splash = nullptr;  // paused before Java starts; null without a splash
+  HMODULE resources = nullptr;    // where the payload is looked for; null: the program file
+  std::wstring launcherFolder;    // where archive.jar and archive.gif are looked for; Java's working folder
+  std::wstring extraArguments;    // appended to Java's arguments (QuoteExtraArguments)
+};
+
+// Runs the whole flow on the calling thread, which is blocked, without
+// processing messages, while the wizard runs. Shows message 1 when no Java
+// runtime can be used and message 2 when the wizard archive is missing; both
+// end the flow, leaving what was written out so far. Otherwise starts
+// "javaw.exe" on the interactive desktop with TEMP and TMP at the system's
+// temporary folder and the launcher folder as its working folder, and
+// afterwards removes the private runtime (with the RunOnce value
+// "DeleteBundledJVM" as the fall-back while it runs) and the written-out
+// wizard files. A failed start is not reported; the clean-up runs all the
+// same.
+void LaunchWizard(const LaunchContext& context);
+
+}  // namespace sfx

@@ -1,0 +1,83 @@
+#include "launcher/private_runtime.h"
+
+#include <vector>
+
+#include "common/file_layer.h"
+#include "common/folder_chain.h"
+#include "common/folder_tools.h"
+#include "launcher/file_output.h"
+#include "launcher/java_command.h"
+#include "launcher/path_limit.h"
+#include "launcher/resource.h"
+#include "launcher/resource_bytes.h"
+#include "launcher/runtime_list.h"
+
+namespace sfx {
+
+namespace {
+
+// Whether `home` or one of the folders of `line` below it is a link. The
+// system's temporary folder is open to every user, who could leave a link
+// there under the runtime's name; nothing is created or written through one.
+bool LiesBehindLink(const std::wstring& home, const std::wstring& line) {
+  if (IsLink(home)) return true;
+  for (size_t slash = line.find(L'\\'); slash != std::wstring::npos;
+       slash = line.find(L'\\', slash + 1)) {
+    if (IsLink(home + L"\\" + line.substr(0, slash))) return true;
+  }
+  return false;
+}
+
+void WriteRuntimeFile(HMODULE resources, const std::wstring& home, const std::wstring& line,
+                      WORD id) {
+  if (!IsRuntimeFileName(line) || LiesBehindLink(home, line)) return;
+  const std::wstring target = home + L"\\" + line;
+  if (!FitsPathBuffer(target)) return;
+  CreateFolderChain(target.substr(0, target.rfind(L'\\')));
+  if (line.empty()) return;  // names the runtime folder itself: nothing to write
+
+  ResourceBytes content;
+  if (FindResourceBytes(resources, RT_RCDATA, MAKEINTRESOURCEW(id), &content))
+    WriteWholeFile(target, content);
+}
+
+}  // namespace
+
+std::wstring PrivateRuntimeHome(const std::wstring& systemTemp) {
+  return systemTemp + L"\\BundledJVM";
+}
+
+PrivateRuntime ExtractPrivateRuntime(HMODULE resources, const std::wstring& systemTemp,
+                                     std::wstring* home) {
+  ResourceBytes list;
+  if (!FindResourceBytes(resources, RT_RCDATA, MAKEINTRESOURCEW(IDR_RUNTIME_LIST), &list))
+    return PrivateRuntime::kAbsent;
+
+  std::vector<std::wstring> lines;
+  if (!ReadRuntimeList(list.data, list.size, &lines)) return PrivateRuntime::kRefused;
+  const std::wstring folder = PrivateRuntimeHome(systemTemp);
+  // Without room for its javaw.exe the runtime could never be started.
+  if (systemTemp.empty() || !FitsPathBuffer(JavaProgramPath(folder))) return PrivateRuntime::kRefused;
+
+  WORD id = IDR_RUNTIME_FIRST_FILE;
+  for (const std::wstring& line : lines) WriteRuntimeFile(resources, folder, line, id++);
+  *home = folder;
+  return PrivateRuntime::kExtracted;
+}
+
+void SleepBetweenAttempts(DWORD ms) { Sleep(ms); }
+
+int RemovePrivateRuntime(const std::wstring& home, const RemovalPause& pause) {
+  int attempts = 0;
+  for (;;) {
+    ++attempts;
+    // A link in the runtime's place is removed itself; emptying it would
+    // delete whatever it points to.
+    if (!IsLink(home)) DeleteFolderTree(home);
+    RemoveDirectoryW(home.c_str());
+    if (!IsExistingFolder(home) || attempts >= kRemovalAttempts) return attempts;
+    pause(kRemovalPauseMs);
+  }
+}
+
+}  // namespace sfx

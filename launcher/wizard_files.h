@@ -1,0 +1,37 @@
+// The wizard's two files: the Java archive "archive.jar" and its splash image
+// "archive.gif". They lie beside the launcher, unless the launcher carries the
+// archive itself (RT_RCDATA 1000): then both are written to a fresh folder of
+// the system's temporary folder for the run.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace sfx {
+
+struct WizardFiles {
+  std::wstring archive;           // the archive Java is to run
+  std::wstring splash;            // offered to Java when the file exists
+  std::wstring extractionFolder;  // empty unless the archive resource was found
+  bool archiveWritten = false;    // this run wrote `archive`
+  bool splashWritten = false;     // this run wrote `splash`
+};
+
+// The tick count as a signed 32-bit decimal number (after 2^31 ms of uptime
+// it begins with "-"): the name of the run's extraction folder.
+std::wstring TickText(DWORD tickCount);
+
+// Decides the two paths and writes the files out when `resources` (null: the
+// program file) holds the archive: to `systemTemp` + "\" + `tickText`, the
+// archive, and the image "GIF"/"ARCHIVE" when the program holds it. When the
+// archive cannot be written there, `archive` still names that place, so the
+// caller's existence test fails and its message names it.
+WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFolder,
+                             const std::wstring& systemTemp, const std::wstring& tickText);
+
+// Deletes what PlaceWizardFiles wrote and its folder if that is then empty;
+// nothing when the archive was not written out. A file this run did not write
+// (an archive.gif beside the launcher) is never touched.
+void RemoveWizardFiles(const WizardFiles& files);
+
+}  // namespace sfx

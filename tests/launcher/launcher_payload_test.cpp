@@ -1,0 +1,214 @@
+// The launcher's payload steps on real files: a private runtime written out
+// and removed, the wizard files placed and removed, the installed runtime
+// found through the registry. Resources come from program copies that carry
+// them; a test folder stands in for the system's temporary folder and a key
+// of the test's own for HKEY_LOCAL_MACHINE.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/file_layer.h"
+#include "common/unique_handle.h"
+#include "launcher/installed_runtime.h"
+#include "launcher/private_runtime.h"
+#include "launcher/resource.h"
+#include "launcher/runtime_list.h"
+#include "launcher/wizard_files.h"
+#include "tests/launcher/launcher_test_support.h"
+#include "tests/test_support.h"
+
+namespace sfx {
+namespace {
+
+using test::Exists;
+using test::ReadBytes;
+using test::ResourceModule;
+using test::TempFolder;
+using test::WriteBytes;
+
+const std::wstring kRecorderExe = test::BuildPath(SFX_RECORDER_EXE);  // no splash image
+const std::wstring kWizstartExe = test::BuildPath(SFX_WIZSTART_EXE);  // with its splash image
+const std::wstring kSplashGif = test::BuildPath(SFX_SPLASH_GIF);
+
+class PayloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(CreateDirectoryW(systemTemp_.c_str(), nullptr)); }
+
+  // A copy of `base` carrying `resources`, opened for its resources.
+  std::unique_ptr<ResourceModule> Program(const std::wstring& base,
+                                          const std::vector<PayloadResource>& resources) {
+    const std::wstring path = temp_ / (L"program" + std::to_wstring(++copies_) + L".exe");
+    EXPECT_TRUE(test::MakePayloadCopy(base, path, resources)) << GetLastError();
+    auto module = std::make_unique<ResourceModule>(path);
+    EXPECT_NE(module->get(), nullptr);
+    return module;
+  }
+
+  TempFolder temp_;
+  const std::wstring systemTemp_ = temp_ / L"SystemTemp";  // stands in for %SystemRoot%\Temp
+  const std::wstring home_ = systemTemp_ + L"\\BundledJVM";
+  int copies_ = 0;
+};
+
+TEST_F(PayloadTest, PrivateRuntimeLineNGetsResource2001PlusNAndUnsafeLinesWriteNothing) {
+  WriteBytes(home_ + L"\\bin\\javaw.exe", "from an earlier run");
+  auto program = Program(kRecorderExe,
+                         {{IDR_RUNTIME_LIST,
+                           "bin\\javaw.exe\r\n"
+                           "lib\\rt.jar\r\n"
+                           "..\\escape.txt\r\n"
+                           "\r\n"
+                           "lib\\missing.txt\r\n"
+                           "lib\\caf\xE9.txt"},  // the last line without CR LF
+                          {2001, "javaw"},
+                          {2002, "rt"},
+                          {2003, "escape"},
+                          {2004, "for the empty line"},
+                          {2006, "cafe"}});
+  std::wstring home;
+  ASSERT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, &home), PrivateRuntime::kExtracted);
+  EXPECT_EQ(home, home_);
+  EXPECT_EQ(ReadBytes(home_ + L"\\bin\\javaw.exe"), "javaw");
+  EXPECT_EQ(ReadBytes(home_ + L"\\lib\\rt.jar"), "rt");
+  EXPECT_FALSE(Exists(systemTemp_ + L"\\escape.txt"));
+  EXPECT_FALSE(Exists(home_ + L"\\lib\\missing.txt"));
+  EXPECT_EQ(ReadBytes(home_ + L"\\lib\\caf\u00E9.txt"), "cafe");
+  EXPECT_FALSE(Exists(home_ + L"\\for the empty line"));
+}
+
+TEST_F(PayloadTest, ListPresenceDecidesForThePrivateRuntimeWhateverItHolds) {
+  static const struct {
+    const char* name;
+    std::vector<PayloadResource> resources;
+    PrivateRuntime expected;
+  } kCases[] = {
+      {"no list", {{IDR_WIZARD_ARCHIVE, "jar"}}, PrivateRuntime::kAbsent},
+      // Wine cannot store a resource of zero length; a text of zero length is the same case.
+      {"list of zero length", {{IDR_RUNTIME_LIST, std::string(1, '\0')}}, PrivateRuntime::kExtracted},
+      {"list beyond the buffer", {{IDR_RUNTIME_LIST, std::string(kRuntimeListBytes + 1, 'a')}},
+       PrivateRuntime::kRefused},
+  };
+  for (const auto& c : kCases) {
+    auto program = Program(kRecorderExe, c.resources);
+    std::wstring home = L"unchanged";
+    EXPECT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, &home), c.expected) << c.name;
+    EXPECT_EQ(home, c.expected == PrivateRuntime::kExtracted ? home_ : L"unchanged") << c.name;
+    EXPECT_FALSE(IsExistingFolder(home_)) << c.name << ": nothing to write, no folder";
+  }
+}
+
+TEST_F(PayloadTest, RemovalClearsReadOnlyFilesAndGivesUpAfterTenPausedAttempts) {
+  WriteBytes(home_ + L"\\lib\\rt.jar", "rt");
+  WriteBytes(home_ + L"\\bin\\javaw.exe", "javaw");
+  ASSERT_TRUE(SetFileAttributesW((home_ + L"\\lib\\rt.jar").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::vector<DWORD> pauses;
+  const RemovalPause count = [&pauses](DWORD ms) { pauses.push_back(ms); };
+
+  EXPECT_EQ(RemovePrivateRuntime(home_, count), 1);
+  EXPECT_FALSE(IsExistingFolder(home_));
+  EXPECT_TRUE(pauses.empty());
+
+  // A file held open without delete sharing, as by a process still running.
+  WriteBytes(home_ + L"\\bin\\javaw.exe", "javaw");
+  {
+    UniqueFileHandle held(CreateFileW((home_ + L"\\bin\\javaw.exe").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.valid());
+    EXPECT_EQ(RemovePrivateRuntime(home_, count), kRemovalAttempts);
+    EXPECT_TRUE(IsExistingFolder(home_));
+    EXPECT_EQ(pauses, std::vector<DWORD>(kRemovalAttempts - 1, kRemovalPauseMs));
+  }
+  EXPECT_EQ(RemovePrivateRuntime(home_, count), 1);
+  EXPECT_FALSE(IsExistingFolder(home_));
+}
+
+TEST_F(PayloadTest, WizardFilesComeFromTheLauncherFolderOrAreWrittenToTheTickFolder) {
+  const std::wstring launcher = temp_ / L"Pkg";
+  const std::string splash = ReadBytes(kSplashGif);
+  WriteBytes(launcher + L"\\archive.gif", "the package's own image");
+  const std::wstring tick = systemTemp_ + L"\\-12";
+
+  {  // no archive resource: both files beside the launcher, nothing written
+    auto program = Program(kWizstartExe, {});
+    WizardFiles files = PlaceWizardFiles(program->get(), launcher, systemTemp_, L"-12");
+    EXPECT_EQ(files.archive, launcher + L"\\archive.jar");
+    EXPECT_EQ(files.splash, launcher + L"\\archive.gif");
+    EXPECT_TRUE(files.extractionFolder.empty());
+    RemoveWizardFiles(files);
+    EXPECT_FALSE(IsExistingFolder(tick));
+  }
+  {  // archive resource and splash image: both written to the tick folder
+    auto program = Program(kWizstartExe, {{IDR_WIZARD_ARCHIVE, "jar"}});
+    WizardFiles files = PlaceWizardFiles(program->get(), launcher, systemTemp_, L"-12");
+    EXPECT_EQ(files.archive, tick + L"\\archive.jar");
+    EXPECT_EQ(files.splash, tick + L"\\archive.gif");
+    EXPECT_EQ(ReadBytes(files.archive), "jar");
+    EXPECT_EQ(ReadBytes(files.splash), splash);
+    RemoveWizardFiles(files);
+    EXPECT_FALSE(IsExistingFolder(tick));
+  }
+  {  // archive resource without a splash image: the launcher's image is used, never deleted
+    auto program = Program(kRecorderExe, {{IDR_WIZARD_ARCHIVE, "jar"}});
+    WizardFiles files = PlaceWizardFiles(program->get(), launcher, systemTemp_, L"-12");
+    EXPECT_EQ(files.archive, tick + L"\\archive.jar");
+    EXPECT_EQ(files.splash, launcher + L"\\archive.gif");
+    RemoveWizardFiles(files);
+    EXPECT_FALSE(IsExistingFolder(tick));
+    EXPECT_EQ(ReadBytes(launcher + L"\\archive.gif"), "the package's own image");
+  }
+}
+
+// The Java key below a key of the test's own instead of HKEY_LOCAL_MACHINE.
+class InstalledRuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    root_.reset(key);
+    WriteBytes(javaHome_ + L"\\bin\\javaw.exe", "javaw");
+  }
+  void TearDown() override {
+    root_.reset();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRoot);
+  }
+
+  static constexpr const wchar_t* kRoot = L"Software\\SfxLauncherTest";
+  UniqueRegKey root_;
+  TempFolder temp_;
+  const std::wstring javaHome_ = temp_ / L"jre1.6.0_07";
+};
+
+TEST_F(InstalledRuntimeTest, CurrentVersionNamesTheHomeWhoseJavawMustExist) {
+  const std::wstring version49(49, L'9');
+  const std::wstring noJavaw = temp_ / L"empty";
+  const struct {
+    const char* name;
+    std::wstring version;
+    const wchar_t* javaHome;  // null: no JavaHome value
+    bool found;
+  } kCases[] = {
+      {"version 1.6", L"1.6", javaHome_.c_str(), true},
+      {"version of 49 characters", version49, javaHome_.c_str(), true},
+      {"version of 50 characters", version49 + L"9", javaHome_.c_str(), false},
+      {"empty version", L"", javaHome_.c_str(), false},
+      {"no JavaHome", L"1.6", nullptr, false},
+      {"JavaHome without javaw.exe", L"1.6", noJavaw.c_str(), false},
+  };
+  std::wstring home;
+  EXPECT_FALSE(FindInstalledRuntime(root_.get(), &home)) << "no key at all";
+  for (const auto& c : kCases) {
+    RegDeleteTreeW(root_.get(), L"SOFTWARE");
+    test::RegisterJavaRuntime(root_.get(), c.version, c.javaHome);
+    home = L"unchanged";
+    EXPECT_EQ(FindInstalledRuntime(root_.get(), &home), c.found) << c.name;
+    EXPECT_EQ(home, c.found ? javaHome_ : L"unchanged") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace sfx

@@ -1,0 +1,310 @@
+// wizstart end to end under Wine: the program is copied into a package
+// folder (with payload resources where a test needs them), started as
+// sfxstub starts it, and watched from here. The Java runtime is the recorder
+// under the name javaw.exe: installed below C:\Program Files and registered
+// under HKEY_LOCAL_MACHINE, or carried as the private runtime.
+//
+// The tests share the machine's Java key, RunOnce value and the system's
+// temporary folder; CTest runs them one at a time (RESOURCE_LOCK).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/file_layer.h"
+#include "common/folder_chain.h"
+#include "common/folder_tools.h"
+#include "launcher/resource.h"
+#include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/wizstart_driver.h"
+#include "tests/test_support.h"
+
+namespace sfx {
+namespace {
+
+using test::Exists;
+using test::ReadBytes;
+using test::Record;
+using test::TempFolder;
+using test::WizstartOptions;
+using test::WizstartProcess;
+using test::WriteBytes;
+
+const std::wstring kWizstartExe = test::BuildPath(SFX_WIZSTART_EXE);
+const std::wstring kRecorderExe = test::BuildPath(SFX_RECORDER_EXE);
+const std::wstring kSplashGif = test::BuildPath(SFX_SPLASH_GIF);
+
+const std::wstring kJavaFolder = L"C:\\Program Files\\Java";
+const std::wstring kJavaHome = kJavaFolder + L"\\jre1.6.0_07";
+const std::wstring kInstalledJavaw = kJavaHome + L"\\bin\\javaw.exe";
+const wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const wchar_t kRunOnceName[] = L"DeleteBundledJVM";
+
+constexpr DWORD kTimeoutMs = 30000;
+
+const wchar_t kNoJavaEnglish[] =
+    L"The Java Runtime Environment on this computer is outdated or not properly installed.\n"
+    L"Please install it from the Corvanta 12 CD (folder \"JAVA\"), or download the latest Java "
+    L"software from the Java web site. Then restart your computer and start the Corvanta 12 "
+    L"installation again.";
+
+std::wstring SystemTemp() {
+  wchar_t root[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
+  return std::wstring(root) + L"\\Temp";
+}
+
+std::wstring BundledJvm() { return SystemTemp() + L"\\BundledJVM"; }
+
+// The RunOnce value, or "<absent>".
+std::wstring RunOnceValue() {
+  wchar_t text[512] = {};
+  DWORD bytes = sizeof(text);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceName, RRF_RT_REG_SZ, nullptr, text,
+                   &bytes) != ERROR_SUCCESS)
+    return L"<absent>";
+  return text;
+}
+
+void RemoveFolder(const std::wstring& folder) {
+  DeleteFolderTree(folder);
+  RemoveDirectoryW(folder.c_str());
+}
+
+// Names of the run folders (the tick count in decimal) in the system's
+// temporary folder that hold an archive.jar.
+std::set<std::wstring> TickFolders() {
+  std::set<std::wstring> names;
+  ForEachFolderItem(SystemTemp(), [&names](const std::wstring& name, bool isFolder) {
+    if (isFolder && name.find_first_not_of(L"-0123456789") == std::wstring::npos &&
+        Exists(SystemTemp() + L"\\" + name + L"\\archive.jar"))
+      names.insert(name);
+  });
+  return names;
+}
+
+class WizstartRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CreateFolderChain(kJavaHome + L"\\bin");
+    CopyFileW(kRecorderExe.c_str(), kInstalledJavaw.c_str(), FALSE);
+  }
+  static void TearDownTestSuite() {
+    RemoveFolder(kJavaHome);
+    RemoveDirectoryW(kJavaFolder.c_str());  // only when nothing else is in it
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(Exists(kInstalledJavaw));
+    test::RemoveJavaRuntimeKey(HKEY_LOCAL_MACHINE);
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceName);
+    RemoveFolder(BundledJvm());
+    ASSERT_TRUE(CreateDirectoryW(pkg_.c_str(), nullptr));
+  }
+  void TearDown() override {
+    test::RemoveJavaRuntimeKey(HKEY_LOCAL_MACHINE);
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceName);
+  }
+
+  static void RegisterInstalledRuntime() {
+    test::RegisterJavaRuntime(HKEY_LOCAL_MACHINE, L"1.6", kJavaHome.c_str());
+  }
+  // A "CurrentVersion" too long for the launcher: whoever reads it shows message 1.
+  static void RegisterUnreadableRuntime() {
+    test::RegisterJavaRuntime(HKEY_LOCAL_MACHINE, std::wstring(50, L'1'), kJavaHome.c_str());
+  }
+  void PutWizardBesideLauncher(bool withSplash) {
+    WriteBytes(pkg_ + L"\\archive.jar", "jar beside the launcher");
+    if (withSplash) WriteBytes(pkg_ + L"\\archive.gif", ReadBytes(kSplashGif));
+  }
+
+  // wizstart in the package folder, carrying `resources`.
+  std::wstring InstallLauncher(const std::vector<PayloadResource>& resources = {}) {
+    const std::wstring launcher = pkg_ + L"\\wizstart.exe";
+    EXPECT_TRUE(test::MakePayloadCopy(kWizstartExe, launcher, resources)) << GetLastError();
+    return launcher;
+  }
+
+  bool Start(WizstartProcess& process, const std::wstring& launcher,
+             const std::wstring& arguments = L"", DWORD javaWaitMs = 0,
+             const std::wstring& locale = L"en_US.UTF-8") {
+    WizstartOptions options;
+    options.arguments = arguments;
+    options.recordFile = record_;
+    options.javaWaitMs = javaWaitMs;
+    options.locale = locale;
+    return process.Start(launcher, options);
+  }
+
+  // Runs the launcher to its end, failing when it shows a message; returns
+  // what javaw.exe recorded (empty when it was not started).
+  Record RunWithoutMessage(const std::wstring& launcher, const std::wstring& arguments = L"") {
+    WizstartProcess process;
+    EXPECT_TRUE(Start(process, launcher, arguments));
+    HWND box = process.WaitForMessageBox(kTimeoutMs);
+    if (box != nullptr) {
+      ADD_FAILURE() << "message: " << test::MessageBoxText(box);
+      test::PressOk(box);
+    }
+    DWORD exitCode = 1;
+    EXPECT_TRUE(process.WaitForExit(kTimeoutMs, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    return test::ReadRecord(record_);
+  }
+
+  // Runs the launcher until it shows a message, confirms it and returns its
+  // caption and text.
+  std::pair<std::wstring, std::wstring> RunToMessage(const std::wstring& launcher,
+                                                     const std::wstring& locale = L"en_US.UTF-8") {
+    WizstartProcess process;
+    EXPECT_TRUE(Start(process, launcher, L"", 0, locale));
+    HWND box = process.WaitForMessageBox(kTimeoutMs);
+    EXPECT_NE(box, nullptr);
+    if (box == nullptr) return {};
+    std::pair<std::wstring, std::wstring> message{test::WindowText(box), test::MessageBoxText(box)};
+    test::PressOk(box);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(process.WaitForExit(kTimeoutMs, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(Exists(record_)) << "Java must not start after a message";
+    return message;
+  }
+
+  TempFolder temp_;
+  const std::wstring pkg_ = temp_ / L"Pkg";
+  const std::wstring record_ = temp_ / L"javaw.record.txt";
+};
+
+TEST_F(WizstartRunTest, InstalledRuntimeRunsTheWizardWithTheLauncherArguments) {
+  RegisterInstalledRuntime();
+  const std::wstring launcher = InstallLauncher();
+  const std::wstring jar = L"-jar \"" + pkg_ + L"\\archive.jar\"";
+  const std::wstring splash = L"-splash:\"" + pkg_ + L"\\archive.gif\" ";
+  static const struct {
+    const wchar_t* arguments;
+    bool withSplash;
+    const wchar_t* passedOn;
+  } kCases[] = {
+      {L"", true, L""},
+      {L"x \"y z\"", true, L" \"x\" \"y z\""},
+      {L"C:\\dir\\", true, L" \"C:\\dir\\\""},
+      {L"", false, L""},
+  };
+  for (const auto& c : kCases) {
+    DeleteFileW(record_.c_str());
+    DeleteFileW((pkg_ + L"\\archive.gif").c_str());
+    PutWizardBesideLauncher(c.withSplash);
+    const Record record = RunWithoutMessage(launcher, c.arguments);
+    const std::wstring expected = L"\"" + kInstalledJavaw + L"\" " + (c.withSplash ? splash : L"") + jar + c.passedOn;
+    EXPECT_EQ(record.count(L"commandline") ? record.at(L"commandline") : L"<not started>", expected)
+        << c.arguments;
+    if (record.empty()) continue;
+    EXPECT_EQ(record.at(L"module"), kInstalledJavaw);
+    EXPECT_EQ(record.at(L"currentdir"), pkg_);
+    EXPECT_EQ(record.at(L"TEMP"), SystemTemp());
+    EXPECT_EQ(record.at(L"TMP"), SystemTemp());
+  }
+}
+
+TEST_F(WizstartRunTest, CurrentVersionOfFiftyCharactersGivesMessageOne) {
+  RegisterUnreadableRuntime();
+  PutWizardBesideLauncher(true);
+  const auto message = RunToMessage(InstallLauncher());
+  EXPECT_EQ(message.first, L"wizstart");
+  EXPECT_EQ(message.second, kNoJavaEnglish);
+}
+
+TEST_F(WizstartRunTest, MissingArchiveGivesMessageTwoWithItsPath) {
+  RegisterInstalledRuntime();
+  const auto message = RunToMessage(InstallLauncher());
+  EXPECT_EQ(message.first, L"wizstart");
+  EXPECT_EQ(message.second, L"\"" + pkg_ + L"\\archive.jar\" file is missing.");
+}
+
+TEST_F(WizstartRunTest, PrivateRuntimeIsWrittenOutUsedAndRemovedWithoutReadingTheRegistry) {
+  RegisterUnreadableRuntime();
+  PutWizardBesideLauncher(true);
+  const std::wstring escaped = SystemTemp() + L"\\escape.txt";
+  DeleteFileW(escaped.c_str());
+  const std::wstring launcher = InstallLauncher({
+      {IDR_RUNTIME_LIST, "bin\\javaw.exe\r\nlib\\rt.jar\r\n..\\escape.txt\r\nlib\\caf\xE9.txt\r\n"},
+      {2001, ReadBytes(kRecorderExe)},
+      {2002, "rt"},
+      {2003, "escape"},
+      {2004, "cafe"},
+  });
+  WizstartProcess process;
+  ASSERT_TRUE(Start(process, launcher, L"", 3000));
+
+  // The RunOnce value is set just before Java starts; Java then runs 3 s.
+  ASSERT_TRUE(test::WaitUntil([] { return RunOnceValue() != L"<absent>"; }, kTimeoutMs));
+  EXPECT_EQ(RunOnceValue(), L"cmd.exe /C  RD /S /Q \"" + BundledJvm() + L"\"");
+  EXPECT_EQ(ReadBytes(BundledJvm() + L"\\bin\\javaw.exe"), ReadBytes(kRecorderExe));
+  EXPECT_EQ(ReadBytes(BundledJvm() + L"\\lib\\rt.jar"), "rt");
+  EXPECT_EQ(ReadBytes(BundledJvm() + L"\\lib\\caf\u00E9.txt"), "cafe");
+  EXPECT_FALSE(Exists(escaped));
+  EXPECT_TRUE(SetFileAttributesW((BundledJvm() + L"\\lib\\rt.jar").c_str(), FILE_ATTRIBUTE_READONLY));
+
+  DWORD exitCode = 1;
+  ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+  const Record record = test::ReadRecord(record_);
+  EXPECT_EQ(record.count(L"commandline") ? record.at(L"commandline") : L"<not started>",
+            L"\"" + BundledJvm() + L"\\bin\\javaw.exe\" -splash:\"" + pkg_ + L"\\archive.gif\" -jar \"" +
+                pkg_ + L"\\archive.jar\"");
+  EXPECT_FALSE(IsExistingFolder(BundledJvm()));
+  EXPECT_EQ(RunOnceValue(), L"<absent>");
+}
+
+TEST_F(WizstartRunTest, EmptyRuntimeListStillCountsAsPrivate) {
+  RegisterInstalledRuntime();  // would run, were the registry read
+  PutWizardBesideLauncher(true);
+  // A list text of zero length (Wine cannot store a resource of zero length).
+  const Record record = RunWithoutMessage(InstallLauncher({{IDR_RUNTIME_LIST, std::string(1, '\0')}}));
+  EXPECT_TRUE(record.empty()) << "javaw.exe of BundledJVM does not exist, the installed one is not used";
+  EXPECT_FALSE(IsExistingFolder(BundledJvm()));
+  EXPECT_EQ(RunOnceValue(), L"<absent>");
+}
+
+TEST_F(WizstartRunTest, ArchiveResourceGoesToATickFolderThatIsRemovedAfterwards) {
+  RegisterInstalledRuntime();
+  const std::wstring launcher = InstallLauncher({{IDR_WIZARD_ARCHIVE, "jar from the resource"}});
+  const std::set<std::wstring> before = TickFolders();
+  WizstartProcess process;
+  ASSERT_TRUE(Start(process, launcher, L"", 3000));
+
+  std::wstring tick;
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        for (const std::wstring& name : TickFolders())
+          if (!before.count(name) && Exists(SystemTemp() + L"\\" + name + L"\\archive.gif"))
+            tick = SystemTemp() + L"\\" + name;
+        return !tick.empty();
+      },
+      kTimeoutMs));
+  EXPECT_EQ(ReadBytes(tick + L"\\archive.jar"), "jar from the resource");
+  EXPECT_EQ(ReadBytes(tick + L"\\archive.gif"), ReadBytes(kSplashGif));
+
+  DWORD exitCode = 1;
+  ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+  const Record record = test::ReadRecord(record_);
+  EXPECT_EQ(record.count(L"commandline") ? record.at(L"commandline") : L"<not started>",
+            L"\"" + kInstalledJavaw + L"\" -splash:\"" + tick + L"\\archive.gif\" -jar \"" + tick +
+                L"\\archive.jar\"");
+  EXPECT_EQ(record.count(L"currentdir") ? record.at(L"currentdir") : L"", pkg_);
+  EXPECT_FALSE(IsExistingFolder(tick));
+}
+
+TEST_F(WizstartRunTest, CommandLineBeyondItsBufferStartsNoJava) {
+  RegisterInstalledRuntime();
+  PutWizardBesideLauncher(true);
+  const Record record = RunWithoutMessage(InstallLauncher(), std::wstring(200, L'a'));
+  EXPECT_TRUE(record.empty()) << "Java was started with a command line beyond 259 characters";
+}
+
+}  // namespace
+}  // namespace sfx
