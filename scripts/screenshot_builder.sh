@@ -59,7 +59,7 @@ run() {  # locale, screenshot file
   child=
 }
 
-for locale in en_US de_DE ja_JP; do
+for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others
   name=${locale%_*}
   printf 'folderpath=%s\\src\r\nfolderpathroot=%s\r\ntarget=%s\\package.exe\r\n' \
     "$winwork" "$winwork" "$winwork" >"$work/sfxbuild.txt"

@@ -54,7 +54,7 @@ find_message() {
   return 1
 }
 
-for locale in en_US de_DE ja_JP; do
+for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others
   name=${locale%_*}
   (cd "$work" && exec env LC_ALL="$locale.UTF-8" wine wizstart.exe >/dev/null 2>&1 </dev/null) &
   child=$!

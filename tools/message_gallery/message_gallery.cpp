@@ -1,0 +1,49 @@
+// Shows one message of a program, for screenshots of every message in every
+// language: the text is string ID of MODULE's string table in the user's
+// language (Wine follows LC_ALL), with sample values for %1, %2 and %3.
+//   message_gallery MODULE ID CAPTION_ID|-|=TEXT [ICON]
+// CAPTION_ID is a string id of the same table, "-" an empty caption, "=TEXT" a
+// literal caption; ICON is "warning" (default), "error" or "question".
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "common/unique_handle.h"
+#include "framework/strings.h"
+
+namespace {
+
+std::wstring ModuleString(HMODULE module, UINT id) {
+  const wchar_t* text = nullptr;
+  int length = LoadStringW(module, id, reinterpret_cast<wchar_t*>(&text), 0);
+  return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
+}
+
+UINT IconFlags(const std::wstring& icon) {
+  if (icon == L"error") return MB_OK | MB_ICONERROR;
+  if (icon == L"question") return MB_YESNO | MB_ICONQUESTION;
+  return MB_OK | MB_ICONEXCLAMATION;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  int argc = 0;
+  sfx::UniqueLocalMemory argvBlock(CommandLineToArgvW(GetCommandLineW(), &argc));
+  auto** argv = static_cast<wchar_t**>(argvBlock.get());
+  if (!argv || argc < 4) return 2;
+  sfx::UniqueModule module(LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  if (!module) return 3;
+  const std::wstring kName = L"Corvanta 12";
+  const std::wstring kFolder = L"C:\\users\\Public\\Temp\\Corvanta 12";
+  const std::wstring kSize = L"153.0";
+  std::wstring text = sfx::ReplacePlaceholders(
+      ModuleString(module.get(), static_cast<UINT>(_wtoi(argv[2]))), kName, kFolder, kSize);
+  std::wstring caption = argv[3];
+  if (caption == L"-") caption.clear();
+  else if (caption[0] == L'=') caption.erase(0, 1);
+  else caption = sfx::ReplacePlaceholders(ModuleString(module.get(), static_cast<UINT>(_wtoi(argv[3]))), kName);
+  MessageBoxW(nullptr, text.c_str(), caption.c_str(), IconFlags(argc > 4 ? argv[4] : L""));
+  return 0;
+}
