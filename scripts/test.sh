@@ -9,6 +9,10 @@ scripts/install_deps.sh
 scripts/build.sh
 
 status=0
+echo "== processor of the stub each builder carries"
+python3 scripts/check_stub_machine.py build/win64/builder/sfxbuild.exe amd64 || status=1
+python3 scripts/check_stub_machine.py build/win32/builder/sfxbuild.exe i386 || status=1
+
 echo "== native tests"
 (cd build/native && ctest --output-on-failure -j "$(nproc)") || status=1
 
