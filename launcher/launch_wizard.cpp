@@ -3,6 +3,7 @@
 #include "common/registry.h"
 #include "desktop/animated_image.h"
 #include "desktop/launch.h"
+#include "framework/wait_cursor.h"
 #include "launcher/command_arguments.h"
 #include "launcher/file_output.h"
 #include "launcher/installed_runtime.h"
@@ -20,18 +21,6 @@ namespace {
 
 constexpr wchar_t kRunOnceValue[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\DeleteBundledJVM";
-
-// The wait cursor for as long as the object lives.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
 
 // Makes `folder` current and the previous folder current again at the end.
 class CurrentFolderScope {

@@ -3,24 +3,13 @@
 #include <windows.h>
 
 #include "common/text.h"
+#include "framework/wait_cursor.h"
 #include "stub/resource.h"
 #include "stub/stub_messages.h"
 
 namespace sfx {
 
 namespace {
-
-// Shows the wait cursor for a scope.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
 
 bool CheckUnderSplash(PackageArchive& archive, SplashDialog& splash) {
   WaitCursor wait;
