@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "desktop/gdiplus_flat.h"
 
@@ -61,6 +62,14 @@ class Graphics {
  private:
   Gdiplus::GpGraphics* graphics_ = nullptr;
 };
+
+// Under Wine a window's pixels reach the display when a thread of the process
+// waits for messages, or when drawing goes on into a window whose earlier
+// drawing has waited there for more than 50 ms. The programs' user-interface
+// thread does not wait for messages while the splash shows, so the thread
+// that drew waits that way itself, for no time and for no message. On
+// Windows the pixels are on their way already and the call returns at once.
+void SendDrawingToDisplay() { MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0); }
 
 }  // namespace
 
@@ -180,15 +189,23 @@ unsigned __stdcall AnimatedImage::ThreadMain(void* self) {
 // first two passes both show frame 0.
 bool AnimatedImage::AnimationStep() {
   timer_->WaitForGate(pauseGate_.get());
+  bool drawn = false;
   {
     WindowDc dc(window_);
     // When GetDC fails the frame is skipped but still advanced and waited for.
     if (dc.get() != nullptr) {
-      if (!background_.captured()) background_.Capture(dc.get(), x_, y_, width_, height_);
+      const int width = static_cast<int>(width_);
+      const int height = static_cast<int>(height_);
+      if (background_.dc() == nullptr && background_.Make(dc.get(), width, height)) {
+        BitBlt(background_.dc(), 0, 0, width, height, dc.get(), x_, y_, SRCCOPY);
+        frame_.Make(dc.get(), width, height);
+      }
       DrawActiveFrame(dc.get());
+      drawn = true;
       timer_->FrameDrawn(activeFrame_);
     }
   }
+  if (drawn) SendDrawingToDisplay();
   timer_->Settle(exitEvent_.get(), kSettleMs);
   GdipImageSelectActiveFrame(static_cast<Gdiplus::GpImage*>(image_.get()), &kFrameDimensionTime,
                              position_);
@@ -197,28 +214,48 @@ bool AnimatedImage::AnimationStep() {
   return timer_->WaitForExit(exitEvent_.get(), FrameDelayMs(position_));
 }
 
-void AnimatedImage::DrawActiveFrame(HDC dc) {
-  Graphics graphics(dc);
-  background_.Restore(dc, x_, y_, width_, height_);
-  if (graphics.get() != nullptr) {
-    GdipDrawImageRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(image_.get()), x_, y_,
-                       static_cast<INT>(width_), static_cast<INT>(height_));
+// The background and the frame over it are put together off the window and
+// copied onto it in one piece, so that the window never holds the bare
+// background: Wine sends a window's pixels to the display after any drawing
+// that comes more than 50 ms after earlier drawing not yet sent, which the
+// copy of the background would be, and with black as the colour key the
+// splash would vanish from the screen. Only when GDI has no room for the
+// buffer are the two drawn onto the window one after the other.
+void AnimatedImage::DrawActiveFrame(HDC window) {
+  const int width = static_cast<int>(width_);
+  const int height = static_cast<int>(height_);
+  if (frame_.dc() == nullptr) {
+    if (background_.dc() != nullptr) {
+      BitBlt(window, x_, y_, width, height, background_.dc(), 0, 0, SRCCOPY);
+    }
+    DrawImage(window, x_, y_);
+    return;
   }
+  BitBlt(frame_.dc(), 0, 0, width, height, background_.dc(), 0, 0, SRCCOPY);
+  DrawImage(frame_.dc(), 0, 0);
+  BitBlt(window, x_, y_, width, height, frame_.dc(), 0, 0, SRCCOPY);
 }
 
-void AnimatedImage::Background::Capture(HDC window, int x, int y, int width, int height) {
-  dc_.reset(CreateCompatibleDC(window));
-  if (!dc_) return;
-  bitmap_.reset(CreateCompatibleBitmap(window, width, height));
-  previous_ = SelectObject(dc_.get(), bitmap_.get());
-  BitBlt(dc_.get(), 0, 0, width, height, window, x, y, SRCCOPY);
+// The graphics object is gone when this returns, so that all of its drawing
+// is in `dc`.
+void AnimatedImage::DrawImage(HDC dc, int x, int y) const {
+  Graphics graphics(dc);
+  if (graphics.get() == nullptr) return;
+  GdipDrawImageRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(image_.get()), x, y,
+                     static_cast<INT>(width_), static_cast<INT>(height_));
 }
 
-void AnimatedImage::Background::Restore(HDC window, int x, int y, int width, int height) const {
-  if (dc_) BitBlt(window, x, y, width, height, dc_.get(), 0, 0, SRCCOPY);
+bool AnimatedImage::MemoryBitmap::Make(HDC window, int width, int height) {
+  UniqueMemoryDc dc(CreateCompatibleDC(window));
+  UniqueGdiObject bitmap(CreateCompatibleBitmap(window, width, height));
+  if (!dc || !bitmap) return false;
+  previous_ = SelectObject(dc.get(), bitmap.get());
+  bitmap_ = std::move(bitmap);
+  dc_ = std::move(dc);
+  return true;
 }
 
-AnimatedImage::Background::~Background() {
+AnimatedImage::MemoryBitmap::~MemoryBitmap() {
   if (dc_) SelectObject(dc_.get(), previous_);
 }
 

@@ -4,9 +4,13 @@
 //
 // The image is decoded once with GDI+ from a memory stream over a copy of its
 // bytes; GDI+ must be started before loading and stay up until the object is
-// destroyed. Each frame is drawn straight onto the window's device context
-// over the window pixels captured before the first frame, so transparent
-// parts show that background and not the previous frame.
+// destroyed. Each frame is composed over the window pixels captured before
+// the first frame, so transparent parts show that background and not the
+// previous frame, and goes onto the window's device context in one copy, so
+// that the window never holds the background without the frame. The thread
+// then sends what it drew on to the display itself, since the
+// user-interface thread may not wait for messages meanwhile (which is when
+// Wine otherwise does it).
 //
 // Threads: the user-interface thread loads, starts, pauses and destroys; the
 // animation thread alone draws and advances. The pause gate and the exit event
@@ -70,19 +74,21 @@ class AnimatedImage {
   void Load(const void* bytes, size_t size);
   void ReadFrameInformation();
   bool AnimationStep();
-  void DrawActiveFrame(HDC dc);
+  void DrawActiveFrame(HDC window);
+  void DrawImage(HDC dc, int x, int y) const;
   static unsigned __stdcall ThreadMain(void* self);
 
-  // The window pixels under the image, kept in a memory device context.
-  class Background {
+  // A bitmap in the window's format, selected into a memory device context of
+  // its own; empty until made.
+  class MemoryBitmap {
    public:
-    Background() = default;
-    ~Background();
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-    bool captured() const { return dc_.valid(); }
-    void Capture(HDC window, int x, int y, int width, int height);
-    void Restore(HDC window, int x, int y, int width, int height) const;
+    MemoryBitmap() = default;
+    ~MemoryBitmap();
+    MemoryBitmap(const MemoryBitmap&) = delete;
+    MemoryBitmap& operator=(const MemoryBitmap&) = delete;
+    // False, leaving it empty, when GDI has no room for it.
+    bool Make(HDC window, int width, int height);
+    HDC dc() const { return dc_.get(); }  // null while empty
 
    private:
     UniqueGdiObject bitmap_;  // released after the context it was selected into
@@ -117,7 +123,8 @@ class AnimatedImage {
   AnimationTimer* timer_ = nullptr;
   UINT position_ = 0;     // the frame to select next
   UINT activeFrame_ = 0;  // the frame selected last, the one drawn
-  Background background_;
+  MemoryBitmap background_;  // the window pixels under the image, before the first frame
+  MemoryBitmap frame_;       // where each frame is composed; empty: drawn on the window
 };
 
 }  // namespace sfx

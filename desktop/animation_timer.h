@@ -13,8 +13,9 @@ class AnimationTimer {
   // Returns once the pause gate (a manual-reset event) is open.
   virtual void WaitForGate(HANDLE gate) = 0;
   // Lets `ms` milliseconds pass between drawing a frame and selecting the
-  // next one. The exit event is passed so that a wait may end early on it;
-  // the caller still finishes its step.
+  // next one; the frame has been sent on to the display before the call. The
+  // exit event is passed so that a wait may end early on it; the caller
+  // still finishes its step.
   virtual void Settle(HANDLE exitEvent, DWORD ms) = 0;
   // Waits at most `ms` milliseconds for the exit event; true when the thread
   // should end (the event is set).

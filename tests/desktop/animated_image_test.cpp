@@ -1,5 +1,6 @@
 // The animation thread, timed by a scripted timer that records what the thread
-// draws and waits for and lets no real time pass, drawing onto a real window.
+// draws and waits for and lets no real time pass, drawing onto a real window
+// whose pixels are read back from the window and from the screen.
 #include "desktop/animated_image.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,15 @@ class ScriptedTimer : public AnimationTimer {
     WaitForSingleObject(gate, INFINITE);
   }
   void Settle(HANDLE, DWORD ms) override {
+    // What the screen shows there by now: the frame must have left the
+    // window's own pixels for the display, although no thread of this
+    // process waits for messages.
+    HDC screen = GetDC(nullptr);
+    COLORREF pixel = GetPixel(screen, screenProbe_.x, screenProbe_.y);
+    ReleaseDC(nullptr, screen);
     std::lock_guard<std::mutex> lock(mutex_);
     settles_.push_back(ms);
+    screenColours_.push_back(pixel);
   }
   bool WaitForExit(HANDLE exitEvent, DWORD ms) override {
     {
@@ -60,6 +68,8 @@ class ScriptedTimer : public AnimationTimer {
     window_ = window;
     probeX_ = x;
     probeY_ = y;
+    screenProbe_ = {x, y};
+    ClientToScreen(window, &screenProbe_);
   }
   bool WaitParked() { return WaitForSingleObject(parked_, 10000) == WAIT_OBJECT_0; }
   bool WaitAtClosedGate() { return WaitForSingleObject(atClosedGate_, 10000) == WAIT_OBJECT_0; }
@@ -67,6 +77,7 @@ class ScriptedTimer : public AnimationTimer {
 
   std::vector<UINT> frames() const { return Copy(frames_); }
   std::vector<COLORREF> colours() const { return Copy(colours_); }
+  std::vector<COLORREF> screenColours() const { return Copy(screenColours_); }
   std::vector<DWORD> settles() const { return Copy(settles_); }
   std::vector<DWORD> waits() const { return Copy(waits_); }
 
@@ -84,9 +95,11 @@ class ScriptedTimer : public AnimationTimer {
   HWND window_ = nullptr;
   int probeX_ = 0;
   int probeY_ = 0;
+  POINT screenProbe_ = {};
   mutable std::mutex mutex_;
   std::vector<UINT> frames_;
   std::vector<COLORREF> colours_;
+  std::vector<COLORREF> screenColours_;  // at each settle
   std::vector<DWORD> settles_;
   std::vector<DWORD> waits_;
 };
@@ -172,6 +185,9 @@ TEST_F(AnimatedImageTest, FramesLagOneStepBehindTheSelectionAndWaitForTheNextFra
     std::vector<COLORREF> expected;
     for (UINT f : c.drawn) expected.push_back(kColourOf[f]);
     EXPECT_EQ(expected, timer.colours()) << c.name;
+    // And so does the screen, each time before the thread waits, while this
+    // thread waits without a message loop.
+    EXPECT_EQ(expected, timer.screenColours()) << c.name;
   }
 }
 
