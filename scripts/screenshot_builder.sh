@@ -2,7 +2,7 @@
 # Takes screenshots of sfxbuild's windows under Xvfb, for people to look at
 # (not a test): the build dialog while it packs, and the message for a
 # missing list file, in English, German and Japanese. Writes
-# build/screenshots/builder-<language>.png and builder-missing-<language>.png.
+# build/screenshots/builder-<locale>.png and builder-missing-<locale>.png.
 #
 # Needs build/win64 built (sfxbuild.exe; SFX_BUILDER_EXE may name another).
 # Japanese text shows only with the fonts-wine and fonts-wqy-microhei packages
@@ -10,25 +10,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 builder=${SFX_BUILDER_EXE:-$root/build/win64/builder/sfxbuild.exe}
-out="$root/build/screenshots"
 [ -f "$builder" ] || { echo "build sfxbuild first: cmake --build build/win64 --target sfxbuild" >&2; exit 1; }
-dpkg-query -W -f='${Status}' fonts-wqy-microhei 2>/dev/null | grep -q "ok installed" ||
-  echo "note: fonts-wqy-microhei is missing, Japanese text will show as boxes" >&2
-
-source "$root/scripts/wine_session.sh"
-work=$(mktemp -d)
-child=
-cleanup() {
-  [ -n "$child" ] && kill "$child" 2>/dev/null || true
-  wine_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-wine_session_start
-mkdir -p "$out"
-# Without a window manager, Wine then draws the caption bar itself.
-wine reg add 'HKCU\Software\Wine\AppDefaults\sfxbuild.exe\X11 Driver' /v Managed /d N /f \
-  >/dev/null 2>&1
+source "$root/scripts/screenshot_common.sh"
 
 cp "$builder" "$work/sfxbuild.exe"
 mkdir -p "$work/src"
@@ -60,7 +43,7 @@ run() {  # locale, screenshot file
 }
 
 for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others
-  name=${locale%_*}
+  name=$locale
   printf 'folderpath=%s\\src\r\nfolderpathroot=%s\r\ntarget=%s\\package.exe\r\n' \
     "$winwork" "$winwork" "$winwork" >"$work/sfxbuild.txt"
   run "$locale.UTF-8" "$out/builder-$name.png"

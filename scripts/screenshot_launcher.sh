@@ -2,8 +2,8 @@
 # Takes screenshots of wizstart under Xvfb, for people to look at (not a
 # test): message 1 (no usable Java runtime) in front of the splash, and the
 # splash itself once the message is dragged aside, in English, German and
-# Japanese. Writes build/screenshots/launcher-message1-<language>.png and
-# launcher-splash-<language>.png.
+# Japanese. Writes build/screenshots/launcher-message1-<locale>.png and
+# launcher-splash-<locale>.png.
 #
 # The launcher is given a private runtime list too long for it (with
 # add_payload), so it shows message 1 whatever Java the Wine prefix knows, and
@@ -15,28 +15,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 wizstart=${SFX_WIZSTART_EXE:-$root/build/win64/launcher/wizstart.exe}
 add_payload=${SFX_ADD_PAYLOAD_EXE:-$root/build/win64/tools/add_payload/add_payload.exe}
-out="$root/build/screenshots"
 for program in "$wizstart" "$add_payload"; do
   [ -f "$program" ] || { echo "build it first: $program" >&2; exit 1; }
 done
-dpkg-query -W -f='${Status}' fonts-wqy-microhei 2>/dev/null | grep -q "ok installed" ||
-  echo "note: fonts-wqy-microhei is missing, Japanese text will show as boxes" >&2
-
-source "$root/scripts/wine_session.sh"
-work=$(mktemp -d)
-child=
-cleanup() {
-  [ -n "$child" ] && kill "$child" 2>/dev/null || true
-  wine_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-wine_session_start
-mkdir -p "$out"
-# Without a window manager, Wine then draws the caption bar itself (which
-# also lets the message be dragged).
-wine reg add 'HKCU\Software\Wine\AppDefaults\wizstart.exe\X11 Driver' /v Managed /d N /f \
-  >/dev/null 2>&1
+source "$root/scripts/screenshot_common.sh"
 
 head -c 29999 /dev/zero | tr '\0' 'a' >"$work/list.txt"
 wine "$add_payload" "$(winepath -w "$wizstart")" "$(winepath -w "$work")\\wizstart.exe" \
@@ -55,7 +37,7 @@ find_message() {
 }
 
 for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others
-  name=${locale%_*}
+  name=$locale
   (cd "$work" && exec env LC_ALL="$locale.UTF-8" wine wizstart.exe >/dev/null 2>&1 </dev/null) &
   child=$!
   if box=$(find_message); then

@@ -1,38 +1,20 @@
 #!/usr/bin/env bash
-# Takes screenshots of sfxstub's windows under Xvfb, for people to look at
-# (not a test): the splash while the package is checked and the unpack
-# dialog, in English, German and Japanese. Writes
-# build/screenshots/stub-splash-<language>.png and stub-<language>.png.
+# Takes screenshots of sfxstub's unpack dialog under Xvfb, for people to look
+# at (not a test), in English, German and Japanese. Writes
+# build/screenshots/stub-<locale>.png. (The package carries the demo splash,
+# but its check is over within a fraction of a second here, too soon for a
+# screenshot; launcher-splash-*.png shows the same animated splash window,
+# and the end-to-end tests check the stub's on screen.)
 #
-# The package is made by sfxbuild (which embeds sfxstub) with the demo splash
-# and a large incompressible payload, so that the verified check lasts long
-# enough to be seen. Needs sfxbuild.exe built (default build/win64;
+# The package is made by sfxbuild (which embeds sfxstub). Needs sfxbuild.exe
+# built (default build/win64;
 # SFX_BUILDER_EXE names another). Japanese text shows only with the
 # fonts-wine and fonts-wqy-microhei packages installed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 builder=${SFX_BUILDER_EXE:-$root/build/win64/builder/sfxbuild.exe}
-out="$root/build/screenshots"
 [ -f "$builder" ] || { echo "build sfxbuild first: cmake --build build/win64 --target sfxbuild" >&2; exit 1; }
-dpkg-query -W -f='${Status}' fonts-wqy-microhei 2>/dev/null | grep -q "ok installed" ||
-  echo "note: fonts-wqy-microhei is missing, Japanese text will show as boxes" >&2
-
-source "$root/scripts/wine_session.sh"
-work=$(mktemp -d)
-child=
-cleanup() {
-  [ -n "$child" ] && kill "$child" 2>/dev/null || true
-  wine_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-wine_session_start
-mkdir -p "$out"
-# Without a window manager, Wine then draws the caption bar itself.
-for program in sfxbuild.exe package.exe; do
-  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" /v Managed /d N /f \
-    >/dev/null 2>&1
-done
+source "$root/scripts/screenshot_common.sh"
 
 # The package: the read-me first (so the dialog is interactive), the product
 # name, and the payload.
@@ -40,16 +22,16 @@ cp "$builder" "$work/sfxbuild.exe"
 cp "$root/tools/demo_splash.gif" "$work/TempSplashImage.gif"
 mkdir -p "$work/src/payload"
 printf 'Read me.\r\n' >"$work/src/ShowReadMe.txt"
-: >"$work/src/Acme Suite1.10.AppNameFile"
-head -c $((160 << 20)) /dev/urandom >"$work/src/payload/data.bin"
+: >"$work/src/Corvanta Suite1.10.AppNameFile"
+head -c $((16 << 20)) /dev/urandom >"$work/src/payload/data.bin"
 winwork=$(winepath -w "$work")
-printf 'filepath=%s\\src\\ShowReadMe.txt\r\nfilepathroot=%s\\src\r\nfilepath=%s\\src\\Acme Suite1.10.AppNameFile\r\nfilepathroot=%s\\src\r\nfolderpath=%s\\src\\payload\r\nfolderpathroot=%s\\src\r\ntarget=%s\\package.exe\r\n' \
+printf 'filepath=%s\\src\\ShowReadMe.txt\r\nfilepathroot=%s\\src\r\nfilepath=%s\\src\\Corvanta Suite1.10.AppNameFile\r\nfilepathroot=%s\\src\r\nfolderpath=%s\\src\\payload\r\nfolderpathroot=%s\\src\r\ntarget=%s\\package.exe\r\n' \
   "$winwork" "$winwork" "$winwork" "$winwork" "$winwork" "$winwork" "$winwork" >"$work/sfxbuild.txt"
 (cd "$work" && LC_ALL=en_US.UTF-8 wine sfxbuild.exe >/dev/null 2>&1 </dev/null)
 [ -f "$work/package.exe" ] || { echo "sfxbuild wrote no package" >&2; exit 1; }
 
 # Polls for a visible window of package.exe whose name matches $1 (a regular
-# expression; "^$" for the splash, which has no caption); prints its id.
+# expression); prints its id.
 find_window() {
   for _ in $(seq 200); do
     for window in $(xdotool search --onlyvisible --class package.exe 2>/dev/null); do
@@ -64,17 +46,9 @@ find_window() {
 }
 
 for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others
-  name=${locale%_*}
+  name=$locale
   (cd "$work" && exec env LC_ALL="$locale.UTF-8" wine package.exe >/dev/null 2>&1 </dev/null) &
   child=$!
-  # The splash is see-through where it is black: take the screen around it.
-  if find_window '^$' >/dev/null; then
-    sleep 0.2  # the animation thread draws its first frame
-    import -display "$DISPLAY" -window root -crop 400x300+312+234 "$out/stub-splash-$name.png"
-    echo "wrote $out/stub-splash-$name.png"
-  else
-    echo "no splash seen for $locale" >&2
-  fi
   if window=$(find_window '.'); then
     sleep 0.5  # let it paint
     import -display "$DISPLAY" -window "$window" "$out/stub-$name.png"
