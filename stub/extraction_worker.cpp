@@ -49,8 +49,18 @@ int OnExtractProgress(int code, const void* data, void* context) {
     DispatchMessageW(&message);
   }
   run.hold.WaitWhileOpen();
-  if (code == kProgressPackedBytes)
-    run.window->SetProgressPosition(static_cast<int>(*static_cast<const int64_t*>(data)));
+  if (code == kProgressPackedBytes) {
+    // Setting the bar is a cross-thread message that waits for the window's
+    // thread; for every 8 KiB step that would dominate the run. Move it in
+    // steps of a thousandth of its range instead (and at its end).
+    int position = static_cast<int>(*static_cast<const int64_t*>(data));
+    int step = run.progressTotal / 1000 > 1 ? run.progressTotal / 1000 : 1;
+    if (position >= run.shownPosition + step ||
+        (position >= run.progressTotal && run.shownPosition < run.progressTotal)) {
+      run.shownPosition = position;
+      run.window->SetProgressPosition(position);
+    }
+  }
   return 0;
 }
 
@@ -59,6 +69,7 @@ HandOffResult RunExtractionWorker(ExtractionRun& run) {
   run.progressTotal = static_cast<int>(archive.GetPackedSize());
   run.window->SetProgressRange(run.progressTotal);
   run.window->SetProgressPosition(0);
+  run.shownPosition = 0;
   run.extractionRunning.store(true);
   archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
   // From here on a Cancel ends the dialog without a question. A question

@@ -60,6 +60,7 @@ struct ExtractionRun {
   std::atomic<bool> extractionRunning{false};
   CancelHold hold;
   int progressTotal = 0;  // GetPackedSize as a signed 32-bit value
+  int shownPosition = 0;  // the bar's position as last set
 };
 
 // The worker's whole run: extraction with progress, then the hand-off, then

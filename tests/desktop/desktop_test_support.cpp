@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
 #include "common/unique_handle.h"
 
 namespace sfx::test {
@@ -94,28 +93,6 @@ bool FileExists(const std::wstring& path) {
 
 bool CopyFileTo(const std::wstring& from, const std::wstring& to) {
   return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
-}
-
-Record ReadRecord(const std::wstring& path) {
-  Record record;
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return record;
-  std::string bytes;
-  char chunk[4096];
-  DWORD got = 0;
-  while (ReadFile(file.get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) bytes.append(chunk, got);
-  std::wstring text = Utf8ToWide(bytes.data(), bytes.size());
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(L'\n', start);
-    if (end == std::wstring::npos) end = text.size();
-    std::wstring line = text.substr(start, end - start);
-    size_t equals = line.find(L'=');
-    if (equals != std::wstring::npos) record[line.substr(0, equals)] = line.substr(equals + 1);
-    start = end + 1;
-  }
-  return record;
 }
 
 Record WaitForRecord(const std::wstring& path, DWORD timeoutMs) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "tests/recorder_record.h"
+
 namespace sfx::test {
 
 // A fresh folder below the user's temporary folder, removed with its
@@ -57,10 +59,6 @@ std::wstring OwnFolder();                            // the test program's folde
 bool FileExists(const std::wstring& path);
 bool CopyFileTo(const std::wstring& from, const std::wstring& to);
 
-// The recorder's "key=value" lines; a line without "=" maps to a missing
-// entry. Empty when the file does not exist.
-using Record = std::map<std::wstring, std::wstring>;
-Record ReadRecord(const std::wstring& path);
 // Waits until the record file exists (at most `timeoutMs`), then reads it.
 Record WaitForRecord(const std::wstring& path, DWORD timeoutMs);
 

@@ -6,9 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/text.h"
-#include "tests/test_support.h"
-
 namespace sfx::test {
 
 namespace {
@@ -132,23 +129,6 @@ std::wstring MessageBoxText(HWND box) { return WindowText(GetDlgItem(box, 0xFFFF
 void PressOk(HWND box) {
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-}
-
-Record ReadRecord(const std::wstring& path) {
-  Record record;
-  if (!Exists(path)) return record;
-  const std::string bytes = ReadBytes(path);
-  const std::wstring text = Utf8ToWide(bytes.data(), bytes.size());
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(L'\n', start);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring line = text.substr(start, end - start);
-    const size_t equals = line.find(L'=');
-    if (equals != std::wstring::npos) record[line.substr(0, equals)] = line.substr(equals + 1);
-    start = end + 1;
-  }
-  return record;
 }
 
 }  // namespace sfx::test

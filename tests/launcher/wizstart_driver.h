@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/unique_handle.h"
+#include "tests/recorder_record.h"
 
 namespace sfx::test {
 
@@ -55,9 +56,5 @@ bool WaitUntil(Done done, DWORD timeoutMs) {
 std::wstring WindowText(HWND window);       // of a window of another process
 std::wstring MessageBoxText(HWND box);      // the static text of id 0xFFFF
 void PressOk(HWND box);
-
-// The recorder's "key=value" lines; empty when there is no record.
-using Record = std::map<std::wstring, std::wstring>;
-Record ReadRecord(const std::wstring& path);
 
 }  // namespace sfx::test

@@ -139,22 +139,6 @@ std::wstring CurrentFolder() {
   return std::wstring(folder, length);
 }
 
-Record ReadRecord(const std::wstring& path) {
-  Record record;
-  const std::string bytes = ReadBytes(path);
-  const std::wstring text = Utf8ToWide(bytes.data(), bytes.size());
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(L'\n', start);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring line = text.substr(start, end - start);
-    const size_t equals = line.find(L'=');
-    if (equals != std::wstring::npos) record[line.substr(0, equals)] = line.substr(equals + 1);
-    start = end + 1;
-  }
-  return record;
-}
-
 bool WaitForFile(const std::wstring& path, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/recorder_record.h"
 #include "tests/test_support.h"
 
 namespace sfx::test {
@@ -80,9 +81,6 @@ class ChildProcess {
 // A visible dialog of process `processId` that has an item `itemId`.
 HWND FindDialogWithItem(DWORD processId, int itemId);
 
-// The recorder's "key=value" lines; empty when there is no record yet.
-using Record = std::map<std::wstring, std::wstring>;
-Record ReadRecord(const std::wstring& path);
 // Waits (sleeping, at most `timeoutMs`) until `path` exists.
 bool WaitForFile(const std::wstring& path, DWORD timeoutMs);
 
