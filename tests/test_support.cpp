@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "common/folder_chain.h"
+#ifdef _WIN32
+#include "common/folder_tools.h"
+#endif
 #include "common/text.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +43,10 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
+#ifdef _WIN32
+  // Also takes read-only files, and removes links without following them.
+  DeleteFolderTree(path_);
+#endif
   std::error_code ec;
   fs::remove_all(NativePath(path_), ec);
 }

@@ -9,45 +9,6 @@
 
 namespace sfx::test {
 
-namespace {
-
-void DeleteTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
-  if (find) {
-    do {
-      std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring path = folder + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        DeleteTree(path);
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find.get(), &data));
-  }
-  RemoveDirectoryW(folder.c_str());
-}
-
-}  // namespace
-
-TempFolder::TempFolder() {
-  wchar_t temp[MAX_PATH];
-  DWORD length = GetTempPathW(MAX_PATH, temp);
-  std::wstring base(temp, length);
-  if (!base.empty() && base.back() == L'\\') base.pop_back();
-  for (unsigned n = GetTickCount() ^ GetCurrentProcessId();; ++n) {
-    std::wstring candidate = base + L"\\sfxdesk-" + std::to_wstring(n);
-    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
-      path_ = candidate;
-      return;
-    }
-  }
-}
-
-TempFolder::~TempFolder() { DeleteTree(path_); }
-
 EnvironmentOverride::EnvironmentOverride(const wchar_t* name, const wchar_t* value) : name_(name) {
   DWORD units = GetEnvironmentVariableW(name, nullptr, 0);
   hadOld_ = units > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;

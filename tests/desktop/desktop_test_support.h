@@ -1,5 +1,5 @@
-// Helpers for the desktop and registry tests: temporary folders, environment
-// and current-directory overrides that restore themselves, and the record
+// Helpers for the desktop and registry tests: environment and
+// current-directory overrides that restore themselves, and the record
 // that tools/recorder writes.
 #pragma once
 #include <windows.h>
@@ -8,23 +8,9 @@
 #include <string>
 
 #include "tests/recorder_record.h"
+#include "tests/test_support.h"
 
 namespace sfx::test {
-
-// A fresh folder below the user's temporary folder, removed with its
-// contents when the object goes away.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::wstring& path() const { return path_; }
-  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
-
- private:
-  std::wstring path_;
-};
 
 // Sets (or, with `value` null, removes) an environment variable of this
 // process for the object's lifetime.
