@@ -34,7 +34,7 @@ ListFile& ListFile::Target(const std::wstring& path) {
 
 std::string ListFile::Bytes() const { return WideToUtf8(text_); }
 
-bool RunBuilder(const std::wstring& folder, const ListFile& list, const std::wstring& splashGif,
+int RunBuilder(const std::wstring& folder, const ListFile& list, const std::wstring& splashGif,
                 DWORD timeoutMs) {
   const std::wstring builder = folder + L"\\sfxbuild.exe";
   WriteBytes(builder, ReadBytes(BuilderExe()));
@@ -46,7 +46,9 @@ bool RunBuilder(const std::wstring& folder, const ListFile& list, const std::wst
     WriteBytes(splash, ReadBytes(splashGif));
   }
   StubProcess process;  // any program, started with this process's environment
-  return process.Start(builder) && process.WaitForExit(timeoutMs);
+  if (!process.Start(builder)) return -1;
+  if (!process.WaitForExit(timeoutMs)) return -2;
+  return static_cast<int>(process.ExitCode());
 }
 
 bool WatchedProcess::Ended() const { return WaitForSingleObject(handle.get(), 0) == WAIT_OBJECT_0; }

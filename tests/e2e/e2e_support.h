@@ -36,9 +36,10 @@ class ListFile {
 
 // Copies sfxbuild.exe into `folder` with `list` beside it as sfxbuild.txt
 // and, unless `splashGif` is empty, that file as TempSplashImage.gif; runs it
-// and waits up to `timeoutMs` for it to end. False when it cannot be started
-// or has not ended in time (it is then ended).
-bool RunBuilder(const std::wstring& folder, const ListFile& list, const std::wstring& splashGif,
+// and waits up to `timeoutMs` for it to end. Returns its exit code (0: a
+// package was written), or -1 when it cannot be started and -2 when it has
+// not ended in time (it is then ended).
+int RunBuilder(const std::wstring& folder, const ListFile& list, const std::wstring& splashGif,
                 DWORD timeoutMs);
 
 // One process of a ProcessTree.

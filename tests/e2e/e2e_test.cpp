@@ -121,10 +121,12 @@ std::wstring BuildPackage(const std::wstring& folder, const std::wstring& appNam
       .Folder(data, data)
       .File(src + L"\\" + appName + L".AppNameFile", src)
       .Target(package);
-  if (!test::RunBuilder(folder + L"\\builder", list, contents.splash ? test::DemoSplash() : L"",
-                        kBuildTimeoutMs) ||
-      !test::Exists(package))
+  const int built = test::RunBuilder(folder + L"\\builder", list,
+                                     contents.splash ? test::DemoSplash() : L"", kBuildTimeoutMs);
+  if (built != 0 || !test::Exists(package)) {
+    ADD_FAILURE() << "sfxbuild ended with " << built;
     return L"";
+  }
   if (payload) *payload = std::move(files);
   return package;
 }

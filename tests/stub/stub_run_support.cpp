@@ -75,6 +75,12 @@ bool StubProcess::WaitForExit(DWORD timeoutMs) {
   return process_ && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
 }
 
+DWORD StubProcess::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  if (process_) GetExitCodeProcess(process_, &code);
+  return code;
+}
+
 std::vector<HWND> DialogWindowsOf(DWORD processId) {
   struct Search {
     DWORD processId;

@@ -46,6 +46,8 @@ class StubProcess {
   DWORD id() const { return id_; }
   // True when the process has ended within `timeoutMs`.
   bool WaitForExit(DWORD timeoutMs);
+  // The exit code of an ended process; STILL_ACTIVE while it runs.
+  DWORD ExitCode() const;
 
  private:
   HANDLE process_ = nullptr;
