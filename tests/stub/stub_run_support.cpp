@@ -48,81 +48,14 @@ HWND FirstDialogWith(DWORD processId, int item) {
 
 }  // namespace
 
-StubProcess::~StubProcess() {
-  if (!process_) return;
-  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process_, 99);
-    WaitForSingleObject(process_, 5000);
-  }
-  CloseHandle(process_);
-}
-
-bool StubProcess::Start(const std::wstring& exePath) {
-  std::wstring commandLine = L"\"" + exePath + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &info))
-    return false;
-  CloseHandle(info.hThread);
-  process_ = info.hProcess;
-  id_ = info.dwProcessId;
-  return true;
-}
-
-bool StubProcess::WaitForExit(DWORD timeoutMs) {
-  return process_ && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
-}
-
-DWORD StubProcess::ExitCode() const {
-  DWORD code = STILL_ACTIVE;
-  if (process_) GetExitCodeProcess(process_, &code);
-  return code;
-}
-
-std::vector<HWND> DialogWindowsOf(DWORD processId) {
-  struct Search {
-    DWORD processId;
-    std::vector<HWND> found;
-  } search{processId, {}};
-  EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
-        auto* search = reinterpret_cast<Search*>(context);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t name[16] = {};
-        GetClassNameW(window, name, 16);
-        if (owner == search->processId && IsWindowVisible(window) && wcscmp(name, L"#32770") == 0)
-          search->found.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 HWND FindMessageBox(DWORD processId) { return FirstDialogWith(processId, 0xFFFF); }
 
 HWND FindUnpackDialog(DWORD processId) { return FirstDialogWith(processId, 1005); }
-
-std::wstring WindowText(HWND window) {
-  wchar_t text[2048] = {};
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text),
-                           SMTO_ABORTIFHUNG, 5000, &length))
-    return L"<no answer>";
-  return std::wstring(text, length);
-}
 
 void SetText(HWND window, const std::wstring& text) {
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                       SMTO_ABORTIFHUNG, 5000, &ignored);
-}
-
-void PressButton(HWND dialog, int id) {
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 }  // namespace sfx::test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tests/test_support.h"
 
 namespace sfx::test {
@@ -31,48 +32,15 @@ std::string RecorderImage();
 // The user's temporary folder in its long form, as the stub proposes it.
 std::wstring LongTempFolder();
 
-// A started package. The destructor ends it if it is still running, so a
-// failed test leaves no process behind.
-class StubProcess {
- public:
-  StubProcess() = default;
-  StubProcess(const StubProcess&) = delete;
-  StubProcess& operator=(const StubProcess&) = delete;
-  ~StubProcess();
+// A started package.
+using StubProcess = ChildProcess;
 
-  // Starts `exePath` with this process's environment; it shares this
-  // process's user-interface language. False when it cannot be started.
-  bool Start(const std::wstring& exePath);
-  DWORD id() const { return id_; }
-  // True when the process has ended within `timeoutMs`.
-  bool WaitForExit(DWORD timeoutMs);
-  // The exit code of an ended process; STILL_ACTIVE while it runs.
-  DWORD ExitCode() const;
-
- private:
-  HANDLE process_ = nullptr;
-  DWORD id_ = 0;
-};
-
-// Visible "#32770" top-level windows of a process.
-std::vector<HWND> DialogWindowsOf(DWORD processId);
 // A message box: a dialog with the static text 0xFFFF.
 HWND FindMessageBox(DWORD processId);
 // The unpack dialog: a dialog with the folder field 1005.
 HWND FindUnpackDialog(DWORD processId);
 
-// Polls `find` until it gives a window or `timeoutMs` has passed.
-template <typename Find>
-HWND WaitForWindow(Find find, DWORD timeoutMs) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20))
-    if (HWND found = find()) return found;
-  return nullptr;
-}
-
-// WM_GETTEXT and WM_SETTEXT across processes.
-std::wstring WindowText(HWND window);
+// WM_SETTEXT across processes.
 void SetText(HWND window, const std::wstring& text);
-// Posts the click of button `id` (a dialog's or a message box's).
-void PressButton(HWND dialog, int id);
 
 }  // namespace sfx::test
