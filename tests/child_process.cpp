@@ -4,8 +4,9 @@
 
 namespace sfx::test {
 
-bool ChildProcess::Start(const std::wstring& exePath) {
+bool ChildProcess::Start(const std::wstring& exePath, const std::wstring& arguments) {
   std::wstring commandLine = L"\"" + exePath + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
@@ -19,7 +20,7 @@ bool ChildProcess::Start(const std::wstring& exePath) {
 }
 
 ChildProcess::~ChildProcess() {
-  if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+  if (process_ && !HasEnded()) {
     TerminateProcess(process_.get(), 99);
     WaitForSingleObject(process_.get(), 5000);
   }

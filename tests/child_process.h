@@ -20,10 +20,11 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
-  // Starts `exePath` with this process's environment and current folder; it
-  // shares this process's user-interface language. False when it cannot be
-  // started.
-  bool Start(const std::wstring& exePath);
+  // Starts `exePath` with the command line `"exePath" arguments`, this
+  // process's environment and current folder; it shares this process's
+  // user-interface language. False when it cannot be started.
+  bool Start(const std::wstring& exePath, const std::wstring& arguments = {});
+  bool HasEnded() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; }
   DWORD id() const { return id_; }
   // True when the process has ended within `timeoutMs`.
   bool WaitForExit(DWORD timeoutMs);
@@ -50,6 +51,8 @@ HWND WaitForWindow(Find find, DWORD timeoutMs) {
 
 // WM_GETTEXT across processes ("<no answer>" when the window does not answer).
 std::wstring WindowText(HWND window);
+// The text of a message box (its static text of id 0xFFFF).
+inline std::wstring MessageBoxText(HWND box) { return WindowText(GetDlgItem(box, 0xFFFF)); }
 // Posts the click of button `id` of a dialog or a message box.
 void PressButton(HWND dialog, int id);
 

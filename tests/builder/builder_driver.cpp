@@ -28,6 +28,4 @@ HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
       timeoutMs);
 }
 
-std::wstring MessageBoxText(HWND box) { return WindowText(GetDlgItem(box, 0xFFFF)); }
-
 }  // namespace sfx::test

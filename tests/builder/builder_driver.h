@@ -20,7 +20,5 @@ std::vector<HWND> MessageBoxesOf(DWORD processId);
 HWND WaitForBuildDialog(DWORD processId, DWORD timeoutMs);
 HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs);
 
-// The message text of a message box.
-std::wstring MessageBoxText(HWND box);
 
 }  // namespace sfx::test

@@ -9,17 +9,6 @@
 
 namespace sfx::test {
 
-EnvironmentOverride::EnvironmentOverride(const wchar_t* name, const wchar_t* value) : name_(name) {
-  DWORD units = GetEnvironmentVariableW(name, nullptr, 0);
-  hadOld_ = units > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-  old_ = EnvironmentValue(name);
-  SetEnvironmentVariableW(name, value);
-}
-
-EnvironmentOverride::~EnvironmentOverride() {
-  SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr);
-}
-
 CurrentDirectoryOverride::CurrentDirectoryOverride(const std::wstring& folder) : old_(CurrentDirectory()) {
   SetCurrentDirectoryW(folder.c_str());
 }

@@ -7,25 +7,12 @@
 #include <map>
 #include <string>
 
+#include "tests/environment_override.h"
 #include "tests/recorder_record.h"
 #include "tests/test_support.h"
 
 namespace sfx::test {
 
-// Sets (or, with `value` null, removes) an environment variable of this
-// process for the object's lifetime.
-class EnvironmentOverride {
- public:
-  EnvironmentOverride(const wchar_t* name, const wchar_t* value);
-  ~EnvironmentOverride();
-  EnvironmentOverride(const EnvironmentOverride&) = delete;
-  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
- private:
-  std::wstring name_;
-  std::wstring old_;
-  bool hadOld_ = false;
-};
 
 // Makes `folder` the current directory for the object's lifetime.
 class CurrentDirectoryOverride {

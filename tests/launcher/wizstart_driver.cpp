@@ -6,31 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/environment_override.h"
+
 namespace sfx::test {
 
 namespace {
 
 // Sets variables of this process for the children it starts next, and puts
 // the old values back when it goes.
-class ChildVariables {
- public:
-  void Set(const wchar_t* name, const std::wstring& value) {
-    wchar_t old[1024];
-    const DWORD length = GetEnvironmentVariableW(name, old, 1024);
-    saved_.emplace_back(name, length > 0 && length < 1024 ? std::wstring(old, length) : std::wstring());
-    hadValue_.push_back(length > 0 && length < 1024);
-    SetEnvironmentVariableW(name, value.c_str());
-  }
-  ~ChildVariables() {
-    for (size_t i = 0; i < saved_.size(); ++i)
-      SetEnvironmentVariableW(saved_[i].first.c_str(), hadValue_[i] ? saved_[i].second.c_str() : nullptr);
-  }
-
- private:
-  std::vector<std::pair<std::wstring, std::wstring>> saved_;
-  std::vector<bool> hadValue_;
-};
-
 bool IsMessageBox(HWND window) {
   wchar_t name[16] = {};
   GetClassNameW(window, name, 16);
@@ -54,30 +37,17 @@ BOOL CALLBACK FindBox(HWND window, LPARAM context) {
 }  // namespace
 
 bool WizstartProcess::Start(const std::wstring& exePath, const WizstartOptions& options) {
-  ChildVariables variables;
-  variables.Set(L"LC_ALL", options.locale);
-  variables.Set(L"SFX_RECORD_FILE", options.recordFile);
-  variables.Set(L"SFX_RECORD_WAIT_MS", std::to_wstring(options.javaWaitMs));
+  // The child inherits these; this process gets its own back afterwards.
+  EnvironmentOverride locale(L"LC_ALL", options.locale.c_str());
+  EnvironmentOverride record(L"SFX_RECORD_FILE", options.recordFile.c_str());
+  EnvironmentOverride wait(L"SFX_RECORD_WAIT_MS", std::to_wstring(options.javaWaitMs).c_str());
 
-  std::wstring commandLine = L"\"" + exePath + L"\"";
-  if (!options.arguments.empty()) commandLine += L" " + options.arguments;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &info))
-    return false;
-  CloseHandle(info.hThread);
-  process_.reset(info.hProcess);
-  id_ = info.dwProcessId;
-  return true;
+  return process_.Start(exePath, options.arguments);
 }
 
 WizstartProcess::~WizstartProcess() {
-  if (!process_ || HasEnded()) return;
-  EndChildren();
-  TerminateProcess(process_.get(), 99);
-  WaitForSingleObject(process_.get(), 5000);
+  // The process itself is ended by its ChildProcess.
+  if (process_.id() != 0 && !HasEnded()) EndChildren();
 }
 
 void WizstartProcess::EndChildren() const {
@@ -87,7 +57,7 @@ void WizstartProcess::EndChildren() const {
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
        more = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ParentProcessID != id_) continue;
+    if (entry.th32ParentProcessID != id()) continue;
     UniqueKernelHandle child(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
     if (!child) continue;
     TerminateProcess(child.get(), 99);
@@ -95,17 +65,8 @@ void WizstartProcess::EndChildren() const {
   }
 }
 
-bool WizstartProcess::HasEnded() const {
-  return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0;
-}
-
-bool WizstartProcess::WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
-  if (!process_ || WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return false;
-  return GetExitCodeProcess(process_.get(), exitCode) != 0;
-}
-
 HWND WizstartProcess::WaitForMessageBox(DWORD timeoutMs) const {
-  BoxSearch search{id_, nullptr};
+  BoxSearch search{id(), nullptr};
   WaitUntil(
       [&] {
         EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
@@ -113,22 +74,6 @@ HWND WizstartProcess::WaitForMessageBox(DWORD timeoutMs) const {
       },
       timeoutMs);
   return search.found;
-}
-
-std::wstring WindowText(HWND window) {
-  wchar_t text[2048] = {};
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text),
-                           SMTO_ABORTIFHUNG, 5000, &length))
-    return L"<no answer>";
-  return std::wstring(text, length);
-}
-
-std::wstring MessageBoxText(HWND box) { return WindowText(GetDlgItem(box, 0xFFFF)); }
-
-void PressOk(HWND box) {
-  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
 }
 
 }  // namespace sfx::test

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/unique_handle.h"
+#include "tests/child_process.h"
 #include "tests/recorder_record.h"
 
 namespace sfx::test {
@@ -30,18 +31,19 @@ class WizstartProcess {
 
   // Starts `exePath` with the command line `"exePath" arguments`.
   bool Start(const std::wstring& exePath, const WizstartOptions& options);
-  DWORD id() const { return id_; }
-  bool HasEnded() const;
+  DWORD id() const { return process_.id(); }
+  bool HasEnded() const { return process_.HasEnded(); }
   // True with the exit code once the process has ended within `timeoutMs`.
-  bool WaitForExit(DWORD timeoutMs, DWORD* exitCode);
+  bool WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
+    return process_.WaitForExit(timeoutMs, exitCode);
+  }
   // The first message box of the process; null when none appears within
   // `timeoutMs` or the process ends first.
   HWND WaitForMessageBox(DWORD timeoutMs) const;
 
  private:
   void EndChildren() const;
-  UniqueKernelHandle process_;
-  DWORD id_ = 0;
+  ChildProcess process_;
 };
 
 // Calls `done` every 20 ms until it returns true or `timeoutMs` has passed.
@@ -53,8 +55,6 @@ bool WaitUntil(Done done, DWORD timeoutMs) {
   return done();
 }
 
-std::wstring WindowText(HWND window);       // of a window of another process
-std::wstring MessageBoxText(HWND box);      // the static text of id 0xFFFF
-void PressOk(HWND box);
+inline void PressOk(HWND box) { PressButton(box, IDOK); }
 
 }  // namespace sfx::test

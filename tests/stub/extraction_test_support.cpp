@@ -32,34 +32,6 @@ void WriteStubPackage(const std::wstring& path, const std::vector<RawEntry>& ent
   KeepWindowsUnmanagedUnderWine(path.substr(path.rfind(L'\\') + 1).c_str());
 }
 
-ChildProcess::~ChildProcess() {
-  if (!process_) return;
-  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process_, 99);
-    WaitForSingleObject(process_, 5000);
-  }
-  CloseHandle(process_);
-}
-
-bool ChildProcess::Start(const std::wstring& program) {
-  std::wstring commandLine = L"\"" + program + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &info)) {
-    return false;
-  }
-  CloseHandle(info.hThread);
-  process_ = info.hProcess;
-  id_ = info.dwProcessId;
-  return true;
-}
-
-bool ChildProcess::WaitForExit(DWORD timeoutMs) {
-  return process_ && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
-}
-
 HWND FindDialogWithItem(DWORD processId, int itemId) {
   struct Search {
     DWORD processId;
@@ -119,18 +91,6 @@ void RegistryTestRoot::WriteDefault(HKEY root, const std::wstring& keyPath,
   UniqueRegKey owner(key);
   RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
-
-EnvironmentOverride::EnvironmentOverride(const wchar_t* name, const wchar_t* value) : name_(name) {
-  wchar_t old[4096];
-  DWORD length = GetEnvironmentVariableW(name, old, 4096);
-  hadOld_ = length > 0 && length < 4096;
-  if (hadOld_) old_.assign(old, length);
-  SetEnvironmentVariableW(name, value);
-}
-
-EnvironmentOverride::~EnvironmentOverride() {
-  SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr);
 }
 
 std::wstring CurrentFolder() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/child_process.h"
+#include "tests/environment_override.h"
 #include "tests/recorder_record.h"
 #include "tests/test_support.h"
 
@@ -40,20 +42,6 @@ class RegistryTestRoot {
   HKEY key_ = nullptr;
 };
 
-// Sets (or, with `value` null, removes) an environment variable for the
-// object's lifetime.
-class EnvironmentOverride {
- public:
-  EnvironmentOverride(const wchar_t* name, const wchar_t* value);
-  ~EnvironmentOverride();
-  EnvironmentOverride(const EnvironmentOverride&) = delete;
-  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
- private:
-  std::wstring name_;
-  std::wstring old_;
-  bool hadOld_ = false;
-};
 
 std::wstring CurrentFolder();
 
@@ -61,22 +49,6 @@ std::wstring CurrentFolder();
 // told not to wait for a window manager on its windows.
 void WriteStubPackage(const std::wstring& path, const std::vector<RawEntry>& entries);
 
-// A started program, ended by the destructor if it still runs, so that a
-// failed check leaves no process behind.
-class ChildProcess {
- public:
-  ChildProcess() = default;
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-  bool Start(const std::wstring& program);
-  bool WaitForExit(DWORD timeoutMs);
-  DWORD id() const { return id_; }
-
- private:
-  HANDLE process_ = nullptr;
-  DWORD id_ = 0;
-};
 
 // A visible dialog of process `processId` that has an item `itemId`.
 HWND FindDialogWithItem(DWORD processId, int itemId);
