@@ -197,7 +197,24 @@ def check(path):
                                 % (path, name, sid, sorted(got.elements()), sorted(want.elements())))
         for sid in sorted(set(table) - set(ref)):
             problems.append('%s: [%s] id %d not in the English table' % (path, name, sid))
+        for sid, text in sorted(table.items()):
+            for fault in text_faults(text):
+                problems.append('%s: [%s] id %d %s' % (path, name, sid, fault))
     return problems, blocks
+
+
+def text_faults(text):
+    """Slips that a translation review found: a blank at either end, a doubled
+    quote mark, a full stop right after a placeholder (it reads as part of
+    the path or name put there)."""
+    faults = []
+    if text != text.strip():
+        faults.append('begins or ends with a blank')
+    if '""' in text:
+        faults.append('holds a doubled quote mark')
+    if re.search(r'%[1-9]\.', text):
+        faults.append('has a full stop right after a placeholder')
+    return faults
 
 
 def main(argv):

@@ -225,8 +225,8 @@ const struct {
   const wchar_t* text;
 } kArchiveMissing[] = {
     {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), L"\"%1\" file is missing."},
-    {MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN), L"No se encuentra el archivo \"%1\""},
-    {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_HONGKONG), L"\"%1\"\u6587\u4ef6\u4e1f\u5931\u3002"},
+    {MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN), L"Falta el archivo \"%1\"."},
+    {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_HONGKONG), L"\u627e\u4e0d\u5230\u6a94\u6848\uff1a\u300c%1\u300d\u3002"},
 };
 
 TEST_F(WizstartRunTest, MissingArchiveGivesMessageTwoWithItsPath) {

@@ -147,9 +147,9 @@ const DialogTexts kDialogs[] = {
      L"Bienvenido al paquete de instalaci\u00f3n de\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres"},
     // Chinese breaks right before the name.
     {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), kLongName,
-     L"\u6b22\u8fce\u4f7f\u7528\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres\u5b89\u88c5\u5305"},
+     L"\u6b22\u8fce\u4f7f\u7528\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres \u5b89\u88c5\u5305"},
     {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_HONGKONG), kLongName,
-     L"\u6b61\u8fce\u4f7f\u7528\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres\u5b89\u88dd\u5957\u4ef6"},
+     L"\u6b61\u8fce\u4f7f\u7528\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres \u5b89\u88dd\u5957\u4ef6"},
 };
 
 std::wstring Filled(const wchar_t* text, const std::wstring& value) {
