@@ -7,12 +7,20 @@ string must hold the same multiset of %1..%9 placeholders as its English
 counterpart. Prints one summary line per file; exits 1 on the first file
 with problems (after listing all of that file's problems).
 
+With --built, checks the built programs instead: for every locale of
+LOCALES, the string table that the resource loader finds in the program (as
+Wine's loader searches, and as Windows' does) must hold the texts of that
+locale's language in the program's strings.rc.
+
 Usage: check_string_tables.py [file.rc ...]   (default: the three tables)
+       check_string_tables.py --built sfxbuild.exe sfxstub.exe wizstart.exe
 """
 import collections
 import os
 import re
 import sys
+
+from pe_image import PeImage
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_FILES = [
@@ -24,6 +32,111 @@ DEFAULT_FILES = [
 LANGUAGE_RE = re.compile(r'^\s*LANGUAGE\s+(\w+)\s*,\s*(\w+)')
 ENTRY_RE = re.compile(r'^\s*(\d+)\s*,?\s*"((?:[^"]|"")*)"\s*$')
 PLACEHOLDER_RE = re.compile(r'%[1-9]')
+
+# The source table of each built program, by file name.
+SOURCES = {'sfxbuild.exe': DEFAULT_FILES[0], 'sfxstub.exe': DEFAULT_FILES[1], 'wizstart.exe': DEFAULT_FILES[2]}
+
+HANT = ('LANG_CHINESE', 'SUBLANG_CHINESE_TRADITIONAL')
+HANS = ('LANG_CHINESE', 'SUBLANG_CHINESE_SIMPLIFIED')
+# Locale, its language id, and the table its user must see: the LANGUAGE of
+# a block in strings.rc (the primary language alone where one block has it).
+LOCALES = [
+    ('es_ES', 0x0C0A, 'LANG_SPANISH'), ('es_MX', 0x080A, 'LANG_SPANISH'), ('es_AR', 0x2C0A, 'LANG_SPANISH'),
+    ('de_DE', 0x0407, 'LANG_GERMAN'), ('de_AT', 0x0C07, 'LANG_GERMAN'), ('de_CH', 0x0807, 'LANG_GERMAN'),
+    ('fr_FR', 0x040C, 'LANG_FRENCH'), ('fr_CA', 0x0C0C, 'LANG_FRENCH'), ('fr_BE', 0x080C, 'LANG_FRENCH'),
+    ('it_IT', 0x0410, 'LANG_ITALIAN'), ('it_CH', 0x0810, 'LANG_ITALIAN'),
+    ('pt_PT', 0x0816, 'LANG_PORTUGUESE'), ('pt_BR', 0x0416, 'LANG_PORTUGUESE'),
+    ('zh_TW', 0x0404, HANT), ('zh_HK', 0x0C04, HANT), ('zh_MO', 0x1404, HANT),
+    ('zh_CN', 0x0804, HANS), ('zh_SG', 0x1004, HANS),
+    ('cs_CZ', 0x0405, 'LANG_CZECH'), ('el_GR', 0x0408, 'LANG_GREEK'), ('fi_FI', 0x040B, 'LANG_FINNISH'),
+    ('hu_HU', 0x040E, 'LANG_HUNGARIAN'), ('ja_JP', 0x0411, 'LANG_JAPANESE'), ('ko_KR', 0x0412, 'LANG_KOREAN'),
+    ('pl_PL', 0x0415, 'LANG_POLISH'), ('ru_RU', 0x0419, 'LANG_RUSSIAN'), ('tr_TR', 0x041F, 'LANG_TURKISH'),
+    ('en_US', 0x0409, 'LANG_ENGLISH'), ('en_GB', 0x0809, 'LANG_ENGLISH'), ('en_AU', 0x0C09, 'LANG_ENGLISH'),
+    # languages without a table of their own get English
+    ('nl_NL', 0x0413, 'LANG_ENGLISH'), ('sv_SE', 0x041D, 'LANG_ENGLISH'),
+]
+
+RT_STRING = 6
+US_ENGLISH = 0x0409
+
+
+def wine_search_order(language):
+    """Wine's ntdll for a request in the neutral language (what LoadStringW
+    asks for), when the thread, user and system locale are all `language`
+    (LC_ALL): neutral, the locale, its primary language, US English."""
+    return [0x0000, language, language & 0x3FF, US_ENGLISH]
+
+
+def windows_search_order(language):
+    """Windows for a user interface language: the language, its parent (the
+    traditional Chinese regions have zh-Hant, 0x7C04), then the system's last
+    resort US English and its neutral form."""
+    parent = 0x7C04 if language in (0x0404, 0x0C04, 0x1404) else language & 0x3FF
+    return [language, parent, US_ENGLISH, US_ENGLISH & 0x3FF]
+
+
+def found_language(order, present):
+    """The language that a loader searching `order` takes from `present`;
+    both loaders fall back to the first (lowest) language of the resource."""
+    for language in order:
+        if language in present:
+            return language
+    return min(present)
+
+
+def string_block(data, block):
+    """{id: text} of an RT_STRING resource: 16 counted UTF-16 strings."""
+    texts, pos = {}, 0
+    for i in range(16):
+        length = int.from_bytes(data[pos:pos + 2], 'little')
+        if length:
+            texts[(block - 1) * 16 + i] = data[pos + 2:pos + 2 + 2 * length].decode('utf-16-le')
+        pos += 2 + 2 * length
+    return texts
+
+
+def expected_table(blocks, want):
+    keys = [k for k in blocks if k == want or k[0] == want]
+    if len(keys) != 1:
+        raise SystemExit('expected one block for %s, found %s' % (want, keys))
+    return {sid: text.replace('\\n', '\n') for sid, text in blocks[keys[0]].items()}
+
+
+def check_built(path):
+    """Problems of the built program at `path` against LOCALES."""
+    source = SOURCES[os.path.basename(path)]
+    blocks = parse(source)
+    with open(path, 'rb') as f:
+        resources = PeImage(f.read()).resources(RT_STRING)
+    by_block = collections.defaultdict(dict)
+    for (block, language), data in resources.items():
+        by_block[block][language] = data
+    problems = []
+    for locale, language, want in LOCALES:
+        expected = expected_table(blocks, want)
+        for loader, order in (('Wine', wine_search_order(language)), ('Windows', windows_search_order(language))):
+            shown = {}
+            for block, present in by_block.items():
+                shown.update(string_block(present[found_language(order, present)], block))
+            wrong = sorted(sid for sid in expected if shown.get(sid) != expected[sid])
+            if wrong:
+                problems.append('%s: %s under %s\'s lookup does not show the %s texts (ids %s)'
+                                % (os.path.basename(path), locale, loader,
+                                   want if isinstance(want, str) else ', '.join(want), wrong))
+    return problems
+
+
+def main_built(paths):
+    failed = False
+    for path in paths:
+        problems = check_built(path)
+        for p in problems:
+            print(p, file=sys.stderr)
+        if problems:
+            failed = True
+        else:
+            print('%s: OK, %d locales find their language' % (os.path.basename(path), len(LOCALES)))
+    return 1 if failed else 0
 
 
 def parse(path):
@@ -84,10 +197,29 @@ def check(path):
                                 % (path, name, sid, sorted(got.elements()), sorted(want.elements())))
         for sid in sorted(set(table) - set(ref)):
             problems.append('%s: [%s] id %d not in the English table' % (path, name, sid))
+        for sid, text in sorted(table.items()):
+            for fault in text_faults(text):
+                problems.append('%s: [%s] id %d %s' % (path, name, sid, fault))
     return problems, blocks
 
 
+def text_faults(text):
+    """Slips that a translation review found: a blank at either end, a doubled
+    quote mark, a full stop right after a placeholder (it reads as part of
+    the path or name put there)."""
+    faults = []
+    if text != text.strip():
+        faults.append('begins or ends with a blank')
+    if '""' in text:
+        faults.append('holds a doubled quote mark')
+    if re.search(r'%[1-9]\.', text):
+        faults.append('has a full stop right after a placeholder')
+    return faults
+
+
 def main(argv):
+    if argv[1:2] == ['--built']:
+        return main_built(argv[2:])
     files = argv[1:] or DEFAULT_FILES
     failed = False
     for path in files:

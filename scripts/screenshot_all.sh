@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Renders every dialog and every message of the three programs in all 17
-# languages of their string tables into PNG files under build/screenshots/
+# languages of their string tables, and in regions that find a table tagged
+# for another region or for the whole language (pt_BR, zh_HK), into PNG files
+# under build/screenshots/
 # (for people to look at; not a test). Dialogs come from the programs'
 # own screenshot scripts; messages from tools/message_gallery, which shows a
 # message of a program with sample values for its placeholders.
-# Needs build/win64 built. Takes several minutes.
+# Needs build/win64 built. Takes several minutes; SFX_LOCALES picks fewer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 win="$root/build/win64"
 gallery="$win/tools/message_gallery/message_gallery.exe"
 [ -f "$gallery" ] || { echo "build it first: cmake --build build/win64 --target message_gallery" >&2; exit 1; }
-locales="en_US cs_CZ de_DE el_GR es_ES fi_FI fr_FR hu_HU it_IT ja_JP ko_KR pl_PL ru_RU tr_TR zh_CN zh_TW pt_PT"
+locales=${SFX_LOCALES:-"en_US cs_CZ de_DE el_GR es_ES fi_FI fr_FR hu_HU it_IT ja_JP ko_KR pl_PL ru_RU tr_TR zh_CN zh_TW pt_PT pt_BR zh_HK"}
 
 export SFX_LOCALES=$locales
 "$root/scripts/screenshot_builder.sh"

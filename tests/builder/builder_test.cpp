@@ -55,6 +55,14 @@ const Language kLanguages[] = {
     {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), L"Erstellung des Installationspakets",
      L"Fehler beim Lesen von \"%1\"!", L"Fehlende Datei: \"%1\"!",
      L"M\u00f6chten Sie die Erstellung des Installationsprogramms wirklich abbrechen?"},
+    // Spain's and Hong Kong's users find the neutral Spanish and the traditional Chinese table.
+    {MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN), L"Creaci\u00f3n del paquete de instalaci\u00f3n",
+     L"\u00a1Error al leer \"%1\"!", L"\u00a1Falta el archivo \"%1\"!",
+     L"\u00bfEst\u00e1 seguro de que desea detener la creaci\u00f3n del instalador?"},
+    {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_HONGKONG), L"\u5efa\u7acb\u5b89\u88dd\u5957\u4ef6",
+     L"\u8b80\u53d6\u300c%1\u300d\u6642\u767c\u751f\u932f\u8aa4\uff01",
+     L"\u627e\u4e0d\u5230\u6a94\u6848\uff1a\u300c%1\u300d\uff01",
+     L"\u78ba\u5b9a\u8981\u505c\u6b62\u5efa\u7acb\u5b89\u88dd\u7a0b\u5f0f\u55ce\uff1f"},
 };
 
 // The builder runs in the user interface language of this process: a child
@@ -68,7 +76,7 @@ const Language* CurrentLanguage() {
   return nullptr;
 }
 #define ASSERT_KNOWN_LANGUAGE(language) \
-  ASSERT_NE(language, nullptr) << "run with LC_ALL=en_US.UTF-8 or de_DE.UTF-8 (language " \
+  ASSERT_NE(language, nullptr) << "run with LC_ALL=en_US, de_DE, es_ES or zh_HK.UTF-8 (language " \
                                << GetUserDefaultUILanguage() << ")"
 
 std::wstring WithPath(std::wstring text, const std::wstring& path) {

@@ -17,6 +17,7 @@
 #include "common/file_layer.h"
 #include "common/folder_chain.h"
 #include "common/folder_tools.h"
+#include "common/text.h"
 #include "launcher/resource.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/wizstart_driver.h"
@@ -217,11 +218,29 @@ TEST_F(WizstartRunTest, CurrentVersionOfFiftyCharactersGivesMessageOne) {
   EXPECT_EQ(message.second, kNoJavaEnglish);
 }
 
+// Message 2 in the user interface languages that tests/launcher/CMakeLists.txt
+// runs the test in (Wine takes the language from LC_ALL of the test).
+const struct {
+  LANGID language;
+  const wchar_t* text;
+} kArchiveMissing[] = {
+    {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), L"\"%1\" file is missing."},
+    {MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN), L"Falta el archivo \"%1\"."},
+    {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_HONGKONG), L"\u627e\u4e0d\u5230\u6a94\u6848\uff1a\u300c%1\u300d\u3002"},
+};
+
 TEST_F(WizstartRunTest, MissingArchiveGivesMessageTwoWithItsPath) {
+  const LANGID language = GetUserDefaultUILanguage();
+  const wchar_t* text = nullptr;
+  for (const auto& m : kArchiveMissing)
+    if (m.language == language) text = m.text;
+  ASSERT_NE(text, nullptr) << "run with LC_ALL=en_US, es_ES or zh_HK.UTF-8, not " << language;
   RegisterInstalledRuntime();
   const auto message = RunToMessage(InstallLauncher());
   EXPECT_EQ(message.first, L"wizstart");
-  EXPECT_EQ(message.second, L"\"" + pkg_ + L"\\archive.jar\" file is missing.");
+  std::wstring expected = text;
+  ReplaceAll(expected, L"%1", pkg_ + L"\\archive.jar");
+  EXPECT_EQ(message.second, expected);
 }
 
 TEST_F(WizstartRunTest, PrivateRuntimeIsWrittenOutUsedAndRemovedWithoutReadingTheRegistry) {

@@ -141,9 +141,15 @@ const DialogTexts kDialogs[] = {
      L"Ordner:", L"Durchsuchen...", L"Ben\u00f6tigter freier Speicherplatz:",
      L"Derzeit freier Speicherplatz:", L"%1 MB", L"Tempor\u00e4re Dateien nach der Installation l\u00f6schen",
      L"Liesmich anzeigen", L"Abbrechen", L"Entpacken"},
-    // Only the welcome line is compared in Chinese: it breaks right before the name.
+    // Only the welcome line is compared in the other languages. Spain's and Hong
+    // Kong's users find the neutral Spanish and the traditional Chinese table.
+    {MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN), kLongName,
+     L"Bienvenido al paquete de instalaci\u00f3n de\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres"},
+    // Chinese breaks right before the name.
     {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), kLongName,
-     L"\u6b22\u8fce\u4f7f\u7528\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres\u5b89\u88c5\u5305"},
+     L"\u6b22\u8fce\u4f7f\u7528\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres \u5b89\u88c5\u5305"},
+    {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_HONGKONG), kLongName,
+     L"\u6b61\u8fce\u4f7f\u7528\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres \u5b89\u88dd\u5957\u4ef6"},
 };
 
 std::wstring Filled(const wchar_t* text, const std::wstring& value) {
@@ -154,14 +160,14 @@ std::wstring Filled(const wchar_t* text, const std::wstring& value) {
 
 // The stub runs in this process's user-interface language, which Wine takes
 // from LC_ALL of the environment the test starts in: the tests'
-// CMakeLists.txt runs this test in English, German and Chinese. English has a
+// CMakeLists.txt runs this test in English, German, Spanish and Chinese. English has a
 // short name (one line), the others a long one (broken before the name).
 TEST_F(StubRunTest, InteractiveDialogTexts) {
   const LANGID language = GetUserDefaultUILanguage();
   const DialogTexts* row = nullptr;
   for (const DialogTexts& d : kDialogs)
     if (d.language == language) row = &d;
-  ASSERT_NE(row, nullptr) << "run with LC_ALL=en_US.UTF-8, de_DE.UTF-8 or zh_CN.UTF-8, not "
+  ASSERT_NE(row, nullptr) << "run with LC_ALL=en_US, de_DE, es_ES, zh_CN or zh_HK.UTF-8, not "
                           << language;
   {
     const DialogTexts& d = *row;

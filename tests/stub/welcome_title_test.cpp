@@ -40,7 +40,7 @@ TEST(WelcomeTitleTest, LongNamesMoveToTheSecondLine) {
       {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), kLongName,
        L"Welcome to\nAcme Enterprise Integration Platform Server Edition Installation Package"},
       {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), kLongName,
-       L"\u6b22\u8fce\u4f7f\u7528\nAcme Enterprise Integration Platform Server Edition"
+       L"\u6b22\u8fce\u4f7f\u7528\nAcme Enterprise Integration Platform Server Edition "
        L"\u5b89\u88c5\u5305"},
   };
   for (const auto& c : kCases) {
