@@ -1,7 +1,9 @@
 // Times the engine's operations on a data set; bench/run_bench.sh prints the
 // figures beside reference tools run on the same data.
 //   engine_bench make-data DIR MB      deterministic mixed data, about MB megabytes
-//   engine_bench write DIR PACKAGE     pack DIR (stub + archive)
+//   engine_bench write DIR PACKAGE [JOBS]
+//                                      pack DIR (stub + archive) on JOBS threads
+//                                      (default 0: one per processor)
 //   engine_bench verify PACKAGE        one verified load (checksum over the file)
 //   engine_bench load PACKAGE N        N unverified table loads
 //   engine_bench extract PACKAGE DIR   extract everything
@@ -104,9 +106,10 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   std::string command = argv[1];
   if (command == "make-data" && argc == 4) return MakeData(Wide(argv[2]), std::atol(argv[3]));
-  if (command == "write" && argc == 4) {
+  if (command == "write" && (argc == 4 || argc == 5)) {
     auto start = Clock::now();
     sfx::PackageArchive archive;
+    archive.SetWriteJobs(argc == 5 ? std::atoi(argv[4]) : 0);
     std::wstring dir = Wide(argv[2]);
     archive.AddFolder(dir, dir, L"");
     archive.RefreshSizes();

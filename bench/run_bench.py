@@ -5,6 +5,7 @@ Usage: bench/run_bench.py [--mb 200] [--no-wine]
 Needs build/native (and build/win64 for the Wine figures) built.
 """
 import argparse
+import filecmp
 import os
 import shutil
 import subprocess
@@ -62,8 +63,16 @@ def main():
     print(f"data: {len(files)} files, {mb:.1f} MB")
 
     gzip_s = timed_shell(f"xargs -0 cat < {listing} | gzip -6 > {WORK}/ref.gz")
+    one_s, one_kib = engine("write", data, package + ".one", "1")
+    row("write package, 1 thread", one_s, gzip_s, "gzip -6", 1 / 1.15, mb)
     write_s, write_kib = engine("write", data, package)
-    row("write package (level 6)", write_s, gzip_s, "gzip -6", 1 / 1.15, mb)
+    row(f"write package, {os.cpu_count()} threads", write_s, gzip_s, "gzip -6", 1 / 0.6, mb)
+    # Compared in small blocks: this process's peak memory is inherited by
+    # the engine runs it starts after (Linux keeps the high-water mark).
+    same = filecmp.cmp(package, package + ".one", shallow=False)
+    print(f"{'  same bytes as 1 thread':34} {'yes' if same else 'NO'}; peak memory "
+          f"{one_kib / 1024:.1f} MiB with 1 thread, {write_kib / 1024:.1f} MiB with {os.cpu_count()}")
+    os.remove(package + ".one")
     pkg_mb = os.path.getsize(package) / 1e6
 
     cat_s = min(timed_shell(f"cat {package} > /dev/null") for _ in range(3))

@@ -112,6 +112,7 @@ void BuildDialog::RunBuild() {
 
   std::wstring splashPath = paths_.builderFolder + L"\\TempSplashImage.gif";
   if (!CanRead(splashPath)) splashPath.clear();
+  archive_.SetWriteJobs(0);  // one thread per processor; progress still comes on this thread
   int result = BuildPackage(archive_, IDR_SFX_EXE, targetPath_, BuildProgress, this, splashPath);
 
   stage_ = Stage::kFinished;

@@ -1,16 +1,14 @@
 // The writer half of PackageArchive.
-#include <limits>
 #include <vector>
 
 #include "common/text.h"
+#include "engine/entry_compression_queue.h"
 #include "engine/package_archive.h"
 #include "engine/package_format.h"
 
 namespace sfx {
 
-namespace {
-constexpr int64_t kMaxOffset = std::numeric_limits<int32_t>::max();
-}  // namespace
+using format::kMaxOffset;
 
 PackageArchive::PackageArchive() : PackageArchive(OwnModulePath()) {}
 
@@ -70,6 +68,14 @@ void PackageArchive::ReportPercent(int64_t consumed, ProgressCallback callback,
 }
 
 int PackageArchive::WriteArchive(File& file, ProgressCallback callback, void* context) {
+  int jobs = ResolveJobs(writeJobs_);
+  int result = jobs > 1 && entryCount_ > 1 ? WriteEntriesInParallel(file, jobs, callback, context)
+                                           : WriteEntriesOneByOne(file, callback, context);
+  if (result != kResultSuccess) return result;
+  return WriteTableAndTrailer(file);
+}
+
+int PackageArchive::WriteEntriesOneByOne(File& file, ProgressCallback callback, void* context) {
   int64_t sizesBefore = 0;
   for (int i = 0; i < entryCount_ && !IsCancelled(); ++i) {
     File source = File::OpenRead(entries_[i].sourcePath);
@@ -80,7 +86,7 @@ int PackageArchive::WriteArchive(File& file, ProgressCallback callback, void* co
     if (callback) callback(kProgressEntryDone, &entries_[i], context);
     sizesBefore += static_cast<uint32_t>(entries_[i].unpackedSize);
   }
-  return WriteTableAndTrailer(file);
+  return kResultSuccess;
 }
 
 // Compresses one source into the package as a zlib stream (level 6, default
@@ -96,8 +102,7 @@ int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t 
   stream_.avail_out = static_cast<uInt>(outBuffer_.size());
   stream_.next_out = outBuffer_.data();
   currentEntrySize_ = source.Length();
-  if (deflateInit_(&stream_, 6, "1.1.4", static_cast<int>(sizeof(z_stream))) != Z_OK)
-    return kResultWriteFailed;
+  if (!BeginEntryStream(&stream_)) return kResultWriteFailed;
 
   // Writes what deflate produced; returns how many bytes that was, -1 on error.
   auto flushOutput = [&]() -> int64_t {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -91,6 +92,13 @@ class PackageArchive {
                  const std::wstring& excludedName);
   // Measures every source again; returns the sum of the sizes found.
   int64_t RefreshSizes();
+  // How many threads WriteArchive compresses on: 1 (the default) compresses
+  // on the calling thread, 0 means one per processor. Whatever the number,
+  // the archive is byte for byte the same, and progress comes in order on the
+  // calling thread. `windowBytes` bounds the compressed output held for
+  // entries not written yet (0: kDefaultWriteWindowPerJob per thread).
+  void SetWriteJobs(int jobs, size_t windowBytes = 0);
+  static constexpr size_t kDefaultWriteWindowPerJob = size_t{16} << 20;
   // Appends entry data, table and trailer to `file`, which is open for
   // reading and writing and positioned at its end. Returns 1008 (also after
   // Cancel), 1006 when a source cannot be opened, 1005 on a file error.
@@ -125,6 +133,8 @@ class PackageArchive {
   static bool IsRegularEntryName(const std::wstring& name);
 
  private:
+  int WriteEntriesOneByOne(File& file, ProgressCallback callback, void* context);
+  int WriteEntriesInParallel(File& file, int jobs, ProgressCallback callback, void* context);
   int WriteEntryData(File& file, int index, File& source, int64_t sizesBefore,
                      ProgressCallback callback, void* context);
   int WriteTableAndTrailer(File& file);
@@ -147,6 +157,8 @@ class PackageArchive {
   std::array<unsigned char, 8192> inBuffer_{};
   std::array<unsigned char, 8192> outBuffer_{};
   int64_t currentEntrySize_ = 0;
+  int writeJobs_ = 1;
+  size_t writeWindowBytes_ = 0;
 };
 
 }  // namespace sfx

@@ -25,6 +25,7 @@ constexpr int kChecksumSize = 2 * kChecksumDigits;
 constexpr int kPositionSize = 2 * kPositionDigits;
 constexpr int kTrailerSize = kCountSize + kVersionSize + kMarkerSize + kChecksumSize + kPositionSize;
 constexpr int kRecordFixedSize = 16;  // offset, unpacked, compressed, name length
+constexpr int64_t kMaxOffset = 0x7FFFFFFF;  // offsets and sizes are int32 fields
 
 // The reader looks for the marker starting d bytes before the end of the file,
 // for d = kFirstMarkerDistance ... kLastMarkerDistance.

@@ -48,6 +48,16 @@ run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --o
 check "--out overrides the target" 0 "other.exe"
 cmp -s "$work/pkg.exe" "$work/other.exe" && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: builds differ"; }
 
+for jobs in 1 3; do
+  run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --out "$(winpath "$work/jobs$jobs.exe")" --jobs $jobs
+  check "--jobs $jobs" 0 "4 entries"
+  cmp -s "$work/pkg.exe" "$work/jobs$jobs.exe" && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: --jobs $jobs differs"; }
+done
+for bad in 0 x -1 257; do
+  run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --jobs $bad
+  check "--jobs $bad is refused" 2 "--jobs needs a number"
+done
+
 cp "$work/pkg.exe" "$work/appended.exe"; head -c 9933 /dev/zero >>"$work/appended.exe"
 run verify "$(winpath "$work/appended.exe")"
 check "9933 appended bytes still verify" 0 "sound"

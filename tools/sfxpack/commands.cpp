@@ -60,7 +60,7 @@ int ExitFor(const PackageArchive& archive) {
 }  // namespace
 
 int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
-                 const std::wstring& outPath) {
+                 const std::wstring& outPath, int jobs) {
   std::wstring text;
   switch (ReadListFile(listFile, &text)) {
     case ListFileStatus::kRead:
@@ -92,6 +92,7 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
     return kExitNothingToPack;
   }
   int64_t total = archive.RefreshSizes();
+  archive.SetWriteJobs(jobs);
   int result;
   {
     ProgressBar bar(L"packing", total);

@@ -13,8 +13,9 @@ enum ExitCode : int {
   kExitNothingToPack = 6, // the list names no file that could be packed, or no target
 };
 
+// `jobs`: compression threads, 0 for one per processor.
 int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
-                 const std::wstring& outPath);
+                 const std::wstring& outPath, int jobs);
 int ListCommand(const std::wstring& package);
 int VerifyCommand(const std::wstring& package);
 int ExtractCommand(const std::wstring& package, const std::wstring& folder);

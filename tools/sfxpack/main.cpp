@@ -15,9 +15,10 @@ namespace {
 
 const wchar_t kUsage[] =
     L"usage:\n"
-    L"  sfxpack build LISTFILE --stub STUB.exe [--out PACKAGE]\n"
+    L"  sfxpack build LISTFILE --stub STUB.exe [--out PACKAGE] [--jobs N]\n"
     L"      pack the files a list file names behind the stub; the package goes to\n"
-    L"      the list file's target= path unless --out is given\n"
+    L"      the list file's target= path unless --out is given; compresses on N\n"
+    L"      threads (default: one per processor; the package is the same for any N)\n"
     L"  sfxpack list PACKAGE      entries, sizes, application name, program started\n"
     L"  sfxpack verify PACKAGE    check marker, version, position and checksum\n"
     L"  sfxpack extract PACKAGE DIR\n"
@@ -31,6 +32,19 @@ int Usage(const std::wstring& problem) {
   return sfx::pack::kExitUsage;
 }
 
+constexpr int kMaxJobs = 256;
+
+// The thread count of --jobs; 0 when the text is not a number in 1...kMaxJobs.
+int ParseJobs(const std::wstring& text) {
+  if (text.empty() || text.size() > 3) return 0;
+  int value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return 0;
+    value = value * 10 + (c - L'0');
+  }
+  return value <= kMaxJobs ? value : 0;
+}
+
 int Run(const std::vector<std::wstring>& args) {
   using namespace sfx::pack;
   if (args.empty()) return Usage(L"no command given");
@@ -41,15 +55,20 @@ int Run(const std::vector<std::wstring>& args) {
   }
   if (command == L"build") {
     std::wstring list, stub, out;
+    int jobs = 0;
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == L"--stub" && i + 1 < args.size()) stub = args[++i];
+      else if (args[i] == L"--jobs" && i + 1 < args.size()) {
+        jobs = ParseJobs(args[++i]);
+        if (jobs == 0) return Usage(L"--jobs needs a number from 1 to " + std::to_wstring(kMaxJobs));
+      }
       else if (args[i] == L"--out" && i + 1 < args.size()) out = args[++i];
       else if (args[i] == L"--splash") return Usage(L"splash images are not supported by sfxpack; build with sfxbuild.exe");
       else if (list.empty() && args[i].rfind(L"--", 0) != 0) list = args[i];
       else return Usage(L"unexpected argument: " + args[i]);
     }
     if (list.empty() || stub.empty()) return Usage(L"build needs LISTFILE and --stub STUB.exe");
-    return BuildCommand(list, stub, out);
+    return BuildCommand(list, stub, out, jobs);
   }
   if ((command == L"list" || command == L"verify") && args.size() == 2)
     return command == L"list" ? ListCommand(args[1]) : VerifyCommand(args[1]);

@@ -1,0 +1,64 @@
+// The writer's entry data when several threads compress: workers deflate
+// entries ahead, this thread writes their streams in table order and makes
+// every progress call, exactly as the one-by-one writer does.
+#include <utility>
+#include <vector>
+
+#include "engine/entry_compression_queue.h"
+#include "engine/package_archive.h"
+#include "engine/package_format.h"
+
+namespace sfx {
+
+void PackageArchive::SetWriteJobs(int jobs, size_t windowBytes) {
+  writeJobs_ = jobs < 0 ? 1 : jobs;
+  writeWindowBytes_ = windowBytes;
+}
+
+int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallback callback,
+                                           void* context) {
+  std::vector<std::wstring> sources;
+  for (int i = 0; i < entryCount_; ++i) sources.push_back(entries_[i].sourcePath);
+  size_t window = writeWindowBytes_ ? writeWindowBytes_
+                                    : kDefaultWriteWindowPerJob * static_cast<size_t>(jobs);
+  EntryCompressionQueue queue(std::move(sources), jobs, window, &cancelled_);
+  if (queue.Workers() == 0) return WriteEntriesOneByOne(file, callback, context);
+
+  int64_t sizesBefore = 0;
+  for (int i = 0; i < entryCount_ && !IsCancelled(); ++i) {
+    CompressedPiece piece = queue.Take(i);
+    if (piece.kind == CompressedPiece::kStopped) break;
+    if (piece.kind == CompressedPiece::kCannotOpen) return kResultReadFailed;
+    PackageEntry& entry = entries_[i];
+    currentEntrySize_ = piece.sourceLength;
+    if (callback) callback(kProgressEntryStart, &entry, context);
+    int64_t offset = file.Position();
+    if (offset < 0 || offset > format::kMaxOffset) return kResultWriteFailed;
+    entry.dataOffset = static_cast<int32_t>(offset);
+
+    int64_t compressed = 0;
+    int64_t reported = 0;
+    while (!IsCancelled()) {
+      piece = queue.Take(i);
+      if (piece.kind == CompressedPiece::kStopped) break;
+      if (piece.kind == CompressedPiece::kFailed) return kResultWriteFailed;
+      if (!piece.bytes.empty() && !file.Write(piece.bytes.data(), piece.bytes.size()))
+        return kResultWriteFailed;
+      compressed += static_cast<int64_t>(piece.bytes.size());
+      if (piece.kind == CompressedPiece::kEnd) break;
+      if (callback && piece.consumed != reported) {
+        reported = piece.consumed;
+        ReportPercent(reported, callback, context);
+        int64_t consumed = sizesBefore + reported;
+        callback(kProgressSourceBytes, &consumed, context);
+      }
+    }
+    if (offset + compressed > format::kMaxOffset) return kResultWriteFailed;
+    entry.compressedSize = static_cast<int32_t>(compressed);
+    if (callback) callback(kProgressEntryDone, &entry, context);
+    sizesBefore += static_cast<uint32_t>(entry.unpackedSize);
+  }
+  return kResultSuccess;
+}
+
+}  // namespace sfx

@@ -1,0 +1,99 @@
+// EntryCompressionQueue: compresses a list of source files on worker threads,
+// each file into its own zlib stream, and hands the streams back to one
+// consuming thread piece by piece, entry by entry, in list order. The streams
+// are byte for byte what the single-threaded writer produces, because both
+// start them with BeginEntryStream and deflate's output does not depend on
+// how its input and output buffers are cut.
+//
+// Memory: queued output is held up to `windowBytes` (plus one piece of at
+// most 128 KiB); a worker that would go past it waits. The consumer's current
+// entry may always queue one piece, so the queue always moves.
+#pragma once
+#include <zlib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sfx {
+
+// The number of threads for `jobs`: one per processor for 0, else `jobs`.
+int ResolveJobs(int jobs);
+
+// Starts `stream` (zero-initialised) as an entry's zlib stream: level 6,
+// default window, memory level and strategy. False when zlib refuses.
+bool BeginEntryStream(z_stream* stream);
+
+struct CompressedPiece {
+  enum Kind {
+    kOpened,      // the source is open; sourceLength is its length
+    kData,        // bytes of the stream; consumed says how far the source was read
+    kEnd,         // the stream is complete (bytes may hold its last part)
+    kCannotOpen,  // the source cannot be opened; nothing else follows
+    kFailed,      // reading the source or zlib failed; nothing else follows
+    kStopped,     // the queue was stopped or cancelled; nothing else follows
+  };
+  Kind kind = kStopped;
+  std::vector<unsigned char> bytes;
+  int64_t consumed = 0;      // source bytes compressed so far (kData, kEnd)
+  int64_t sourceLength = 0;  // kOpened only
+};
+
+class EntryCompressionQueue {
+ public:
+  // Starts up to `jobs` workers over `sources`. They stop early when
+  // `*cancelled` becomes true (the pointer must outlive the queue).
+  EntryCompressionQueue(std::vector<std::wstring> sources, int jobs, size_t windowBytes,
+                        const std::atomic<bool>* cancelled);
+  ~EntryCompressionQueue();  // stops and joins the workers
+  EntryCompressionQueue(const EntryCompressionQueue&) = delete;
+  EntryCompressionQueue& operator=(const EntryCompressionQueue&) = delete;
+
+  // How many workers run; 0 when no thread could be started.
+  int Workers() const { return static_cast<int>(workers_.size()); }
+
+  // Blocks until the next piece of entry `index` is there. `index` never
+  // goes down from one call to the next; moving on to a later entry drops
+  // what is left of the earlier ones.
+  CompressedPiece Take(int index);
+
+  // Ends the work: the workers finish their current step and leave.
+  void Stop();
+
+ private:
+  struct Slot {
+    std::deque<CompressedPiece> pieces;
+    size_t bytes = 0;  // sum of pieces' byte counts
+  };
+
+  void WorkerLoop();
+  void CompressEntry(int index);
+  // Queues `piece` for entry `index`, waiting for room in the window unless
+  // the entry is the consumer's current one. False when stopped meanwhile.
+  bool Push(int index, CompressedPiece piece);
+  bool Stopping() const { return stop_.load() || cancelled_->load(); }
+
+  const std::vector<std::wstring> sources_;
+  const size_t windowBytes_;
+  const std::atomic<bool>* const cancelled_;
+  std::atomic<bool> stop_{false};
+
+  std::mutex mutex_;
+  std::condition_variable pieceReady_;  // the consumer waits here
+  std::condition_variable roomFreed_;   // workers wait here
+  std::vector<Slot> slots_;
+  int head_ = 0;         // the consumer's current entry
+  int nextClaim_ = 0;    // the next entry a worker takes
+  size_t held_ = 0;      // bytes queued in all slots
+  bool stopped_ = false; // a worker saw Stopping() and left its entry unfinished
+
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace sfx
