@@ -76,6 +76,14 @@ bool EmptyFolder(const std::wstring& root) {
     }
     pending.back().listed = true;
     const std::wstring folder = pending.back().path;
+    // A folder swapped for a link since its parent was listed is removed as
+    // the link it now is, never listed.
+    const DWORD now = GetFileAttributesW(folder.c_str());
+    if (pending.size() > 1 && now != INVALID_FILE_ATTRIBUTES && IsLinkAttributes(now)) {
+      pending.pop_back();
+      if (!DeleteLeaf(folder, now)) complete = false;
+      continue;
+    }
     std::vector<Item> items;
     if (!ListFolder(folder, &items)) {
       complete = false;

@@ -10,9 +10,9 @@
 
 namespace sfx {
 
-const wchar_t kDeleteUnpackedValue[] = L"DeleteUnpacked";
-
 namespace {
+
+constexpr wchar_t kDeleteUnpackedValue[] = L"DeleteUnpacked";
 
 BOOL LaunchAndWaitDefault(const wchar_t* programPath, CommandLineBuffer& arguments,
                           STARTUPINFOW& startup, bool wait) {
@@ -63,7 +63,11 @@ HandOffResult HandOffToInstaller(const HandOffJob& job, HandOffWindow& window,
     // Whatever was written may be half a program: nothing of it is started.
     window.Hide();
     RemoveFolderWithRetries(job.cleanupRoot, environment.clock);
-    window.ShowError(IDS_EXTRACTION_FAILED, {job.firstFailedEntry});
+    // No entry to name: the archive itself could not be read again.
+    if (job.firstFailedEntry.empty())
+      window.ShowError(IDS_DAMAGED, {});
+    else
+      window.ShowError(IDS_EXTRACTION_FAILED, {job.firstFailedEntry});
     return HandOffResult::kExtractionFailed;
   }
 

@@ -48,7 +48,9 @@ struct HandOffJob {
   std::wstring cleanupRoot;  // FindCleanupRoot(targetFolder), taken before extraction
   bool deleteAfterInstall = false;
   int extractionResult = kResultSuccess;  // what ExtractAll returned
-  std::wstring firstFailedEntry;  // name of the first entry not written; may be empty on failure
+  // Name of the first entry not written; empty when the archive itself
+  // failed (message 20 instead of 22).
+  std::wstring firstFailedEntry;
 };
 
 enum class HandOffResult {
@@ -58,9 +60,6 @@ enum class HandOffResult {
   kFilesRemoved,       // setup run; the cleanup root is gone and the RunOnce value removed
   kRemovalGaveUp,      // setup run; the cleanup root stayed for 10 s, the RunOnce value stays
 };
-
-// "DeleteUnpacked" below kRunOnceKeyPath (common/cleanup.h).
-extern const wchar_t kDeleteUnpackedValue[];
 
 // Removes `cleanupRoot` with everything in it, once; a link in its place is
 // removed itself, never what it points to. True when it is gone; false,

@@ -297,21 +297,34 @@ TEST_F(HandOffTest, ASetupProgramThatCannotBeStartedIsReportedAndCleanedUpAfter)
 }
 
 TEST_F(HandOffTest, AFailedExtractionStartsNothingAndRemovesWhatItWrote) {
-  for (bool deleteAfterInstall : {true, false}) {
+  struct Case {
+    bool deleteAfterInstall;
+    int extractionResult;
+    const wchar_t* firstFailed;
+    UINT shown;
+    std::vector<std::wstring> args;
+  };
+  const Case cases[] = {
+      {true, kResultWriteFailed, L"data\\more.bin", IDS_EXTRACTION_FAILED, {L"data\\more.bin"}},
+      // Half a package is of no use, whether or not the files were to stay.
+      {false, kResultWriteFailed, L"data\\more.bin", IDS_EXTRACTION_FAILED, {L"data\\more.bin"}},
+      // The archive could not be read again: no entry to name.
+      {true, kResultReadFailed, L"", IDS_DAMAGED, {}},
+  };
+  for (const Case& c : cases) {
     SetUp();
-    HandOffJob job = Extract({L"setup.exe", L"data\\more.bin"}, deleteAfterInstall);
-    job.extractionResult = kResultWriteFailed;
-    job.firstFailedEntry = L"data\\more.bin";
+    HandOffJob job = Extract({L"setup.exe", L"data\\more.bin"}, c.deleteAfterInstall);
+    job.extractionResult = c.extractionResult;
+    job.firstFailedEntry = c.firstFailed;
 
     EXPECT_EQ(HandOffToInstaller(job, window_, Environment()), HandOffResult::kExtractionFailed);
 
     EXPECT_EQ(g_launch.calls, 0);
     ASSERT_EQ(window_.messages.size(), 1u);
-    EXPECT_EQ(window_.messages[0].id, static_cast<UINT>(IDS_EXTRACTION_FAILED));
-    EXPECT_EQ(window_.messages[0].args, std::vector<std::wstring>{L"data\\more.bin"});
+    EXPECT_EQ(window_.messages[0].id, c.shown);
+    EXPECT_EQ(window_.messages[0].args, c.args);
     EXPECT_EQ(g_hideCalls, 1) << "the progress window goes before the message";
-    // Whether or not the files were to stay: half a package is of no use.
-    EXPECT_FALSE(test::Exists(job.cleanupRoot)) << deleteAfterInstall;
+    EXPECT_FALSE(test::Exists(job.cleanupRoot)) << c.deleteAfterInstall;
     EXPECT_EQ(UnpackedValue(), L"<none>");
   }
 }
