@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "common/resource_bytes.h"
 #include "desktop/gdiplus_flat.h"
 
 namespace sfx {
@@ -85,12 +86,8 @@ std::unique_ptr<AnimatedImage> AnimatedImage::LoadFromResource(HMODULE module, c
                                                                const wchar_t* name) {
   std::unique_ptr<AnimatedImage> image(new (std::nothrow) AnimatedImage());
   if (!image) return image;
-  HRSRC resource = FindResourceW(module, name, type);
-  if (resource == nullptr) return image;
-  HGLOBAL handle = LoadResource(module, resource);  // module-owned; nothing to free
-  const void* bytes = handle != nullptr ? LockResource(handle) : nullptr;
-  if (bytes == nullptr) return image;
-  image->Load(bytes, SizeofResource(module, resource));
+  ResourceBytes bytes;
+  if (FindResourceBytes(module, type, name, &bytes)) image->Load(bytes.data, bytes.size);
   return image;
 }
 

@@ -23,4 +23,9 @@ std::wstring LoadFormattedString(UINT id, const std::wstring& first,
                                  const std::wstring& second = {},
                                  const std::wstring& third = {});
 
+// The system's text for error `error` (FormatMessageW, in the user's
+// language), without its closing line break; "Error <number>" when the
+// system has none.
+std::wstring SystemErrorText(DWORD error);
+
 }  // namespace sfx

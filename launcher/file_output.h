@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "launcher/resource_bytes.h"
+#include "common/resource_bytes.h"
 
 namespace sfx {
 

@@ -1,6 +1,7 @@
 #include "launcher/launch_wizard.h"
 
-#include "common/registry.h"
+#include "common/cleanup.h"
+#include "common/process_environment.h"
 #include "desktop/animated_image.h"
 #include "desktop/launch.h"
 #include "framework/wait_cursor.h"
@@ -9,36 +10,15 @@
 #include "launcher/installed_runtime.h"
 #include "launcher/java_command.h"
 #include "launcher/launcher_messages.h"
-#include "launcher/path_limit.h"
 #include "launcher/private_runtime.h"
 #include "launcher/resource.h"
-#include "launcher/system_temp.h"
 #include "launcher/wizard_files.h"
 
 namespace sfx {
 
 namespace {
 
-constexpr wchar_t kRunOnceValue[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\DeleteBundledJVM";
-
-// Makes `folder` current and the previous folder current again at the end.
-class CurrentFolderScope {
- public:
-  explicit CurrentFolderScope(const std::wstring& folder) {
-    const DWORD length = GetCurrentDirectoryW(kPathUnits, saved_);
-    saved_[length > 0 && length < kPathUnits ? length : 0] = L'\0';
-    SetCurrentDirectoryW(folder.c_str());
-  }
-  ~CurrentFolderScope() {
-    if (saved_[0] != L'\0') SetCurrentDirectoryW(saved_);
-  }
-  CurrentFolderScope(const CurrentFolderScope&) = delete;
-  CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
-
- private:
-  wchar_t saved_[kPathUnits];
-};
+constexpr wchar_t kRunOnceValue[] = L"DeleteBundledJVM";
 
 // Starts javaw.exe of `runtimeHome` for the wizard and waits until it ends.
 void RunJava(const LaunchContext& context, const std::wstring& runtimeHome,
@@ -84,15 +64,12 @@ void LaunchWizard(const LaunchContext& context) {
   const bool isPrivate = privateRuntime == PrivateRuntime::kExtracted;
   {
     CurrentFolderScope workingFolder(WorkingFolderFor(context.launcherFolder));
-    if (isPrivate) {
-      SetRegistryString(HKEY_LOCAL_MACHINE, kRunOnceValue,
-                        L"cmd.exe /C  RD /S /Q \"" + runtimeHome + L"\"");
-    }
+    if (isPrivate)
+      SetRunOnceCommand(HKEY_LOCAL_MACHINE, kRunOnceValue, RemoveFolderCommand(runtimeHome));
     RunJava(context, runtimeHome, files);
-    if (isPrivate) {
-      RemovePrivateRuntime(runtimeHome, SleepBetweenAttempts);
-      DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceValue);
-    }
+    // The command stays when the runtime does: it removes it at the next log-on.
+    if (isPrivate && RemoveFolderWithRetries(runtimeHome, SystemRetryClock()))
+      RemoveRunOnceCommand(HKEY_LOCAL_MACHINE, kRunOnceValue);
   }
   RemoveWizardFiles(files);
 }

@@ -5,11 +5,11 @@
 #include "common/file_layer.h"
 #include "common/folder_chain.h"
 #include "common/folder_tools.h"
+#include "common/resource_bytes.h"
 #include "launcher/file_output.h"
 #include "launcher/java_command.h"
 #include "launcher/path_limit.h"
 #include "launcher/resource.h"
-#include "launcher/resource_bytes.h"
 #include "launcher/runtime_list.h"
 
 namespace sfx {
@@ -63,21 +63,6 @@ PrivateRuntime ExtractPrivateRuntime(HMODULE resources, const std::wstring& syst
   for (const std::wstring& line : lines) WriteRuntimeFile(resources, folder, line, id++);
   *home = folder;
   return PrivateRuntime::kExtracted;
-}
-
-void SleepBetweenAttempts(DWORD ms) { Sleep(ms); }
-
-int RemovePrivateRuntime(const std::wstring& home, const RemovalPause& pause) {
-  int attempts = 0;
-  for (;;) {
-    ++attempts;
-    // A link in the runtime's place is removed itself; emptying it would
-    // delete whatever it points to.
-    if (!IsLink(home)) DeleteFolderTree(home);
-    RemoveDirectoryW(home.c_str());
-    if (!IsExistingFolder(home) || attempts >= kRemovalAttempts) return attempts;
-    pause(kRemovalPauseMs);
-  }
 }
 
 }  // namespace sfx

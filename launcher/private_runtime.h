@@ -3,7 +3,6 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 namespace sfx {
@@ -27,21 +26,5 @@ std::wstring PrivateRuntimeHome(const std::wstring& systemTemp);
 // after it keep their files. `*home` is set for kExtracted.
 PrivateRuntime ExtractPrivateRuntime(HMODULE resources, const std::wstring& systemTemp,
                                      std::wstring* home);
-
-// How often the runtime folder is tried to be removed, and the pause between
-// two attempts: a file still held for a moment after Java has ended (a
-// scanner, a child process winding down) gets time to be let go.
-constexpr int kRemovalAttempts = 10;
-constexpr DWORD kRemovalPauseMs = 100;
-
-// The pause between attempts; tests count instead of sleeping.
-using RemovalPause = std::function<void(DWORD ms)>;
-void SleepBetweenAttempts(DWORD ms);
-
-// Empties `home` (never following links, clearing read-only attributes) and
-// removes it, up to kRemovalAttempts times while it still exists, calling
-// `pause` between attempts. Returns the number of attempts made; whether the
-// folder is gone is FolderExists(home) afterwards.
-int RemovePrivateRuntime(const std::wstring& home, const RemovalPause& pause);
 
 }  // namespace sfx

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "common/folder_chain.h"
+#include "common/resource_bytes.h"
 #include "desktop/splash_window.h"
 #include "launcher/file_output.h"
 #include "launcher/path_limit.h"
 #include "launcher/resource.h"
-#include "launcher/resource_bytes.h"
 
 namespace sfx {
 

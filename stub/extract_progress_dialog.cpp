@@ -133,8 +133,17 @@ void ExtractProgressDialog::SetProgressPosition(int position) {
 
 void ExtractProgressDialog::ShowDoneAndHide() {
   SetProgressPosition(run_.progressTotal);
+  Hide();
+}
+
+void ExtractProgressDialog::Hide() {
   WaitForSingleObject(shown_.get(), kFirstShowWaitMs);
   ShowWindow(dialogWindow_, SW_HIDE);
+}
+
+void ExtractProgressDialog::ShowError(UINT stringId, const std::vector<std::wstring>& args) {
+  // On the worker thread, which owns no window: the box has no owner.
+  ShowStubMessage(state_, stringId, MB_OK | MB_ICONERROR, args);
 }
 
 void ExtractProgressDialog::Finish() { PostMessageW(dialogWindow_, kWorkerDoneMessage, 0, 0); }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "common/unique_handle.h"
 #include "engine/package_archive.h"
@@ -53,6 +54,8 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   void SetProgressRange(int total) override;
   void SetProgressPosition(int position) override;
   void ShowDoneAndHide() override;
+  void Hide() override;
+  void ShowError(UINT stringId, const std::vector<std::wstring>& args) override;
   void Finish() override;
 
   StubState& state_;

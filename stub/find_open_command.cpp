@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "common/process_environment.h"
 #include "common/text.h"
 #include "common/unique_handle.h"
 
@@ -43,17 +44,6 @@ std::wstring Lowered(std::wstring text) {
 
 bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
   return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool ReadEnvironment(const wchar_t* name, std::wstring* value) {
-  DWORD units = GetEnvironmentVariableW(name, nullptr, 0);
-  if (units == 0) return false;
-  std::wstring text(units, L'\0');
-  DWORD length = GetEnvironmentVariableW(name, &text[0], units);
-  if (length == 0 || length >= units) return false;
-  text.resize(length);
-  *value = text;
-  return true;
 }
 
 // Splits the registered command into program and parameters; false when it
@@ -98,7 +88,7 @@ OpenCommand FindOpenCommand(std::wstring* path, std::wstring* arguments, HKEY cl
   const std::wstring systemRootName = L"%SystemRoot%";
   if (StartsWithNoCase(program, systemRootName)) {
     std::wstring systemRoot;
-    if (!ReadEnvironment(L"SystemRoot", &systemRoot)) return OpenCommand::kDocumentItself;
+    if (!ReadEnvironment(L"SystemRoot", &systemRoot) || systemRoot.empty()) return OpenCommand::kDocumentItself;
     program.replace(0, systemRootName.size(), systemRoot);
   }
 

@@ -12,8 +12,9 @@ struct PackageNames {
 // `appName` is GetAppName's text, `productName` string 14. With an empty
 // `appName` both names are `productName`. Otherwise the folder name is the
 // whole text and the display name the text less its last four characters
-// (normally the version's "x.yz"); when nothing is left of it, `productName`,
-// so that an existing folder always gets a subfolder of its own.
+// (normally the version's "x.yz"); when nothing is left of it, or only dots
+// and blanks, `productName`, so that an existing folder always gets a
+// subfolder of its own.
 PackageNames NamesFromAppName(const std::wstring& appName, const std::wstring& productName);
 
 }  // namespace sfx

@@ -3,12 +3,12 @@
 #include <cwchar>
 #include <string>
 
+#include "common/cleanup.h"
 #include "common/file_layer.h"
 #include "common/folder_tools.h"
-#include "common/registry.h"
+#include "common/process_environment.h"
 #include "desktop/launch.h"
 #include "stub/find_open_command.h"
-#include "stub/installer_handoff.h"
 
 namespace sfx {
 
@@ -17,22 +17,6 @@ namespace {
 BOOL LaunchDefault(const wchar_t* programPath, CommandLineBuffer& arguments, STARTUPINFOW& startup,
                    bool wait) {
   return LaunchOnUserDesktop(programPath, arguments, startup, wait);
-}
-
-std::wstring TemporaryFolder() {
-  DWORD units = GetEnvironmentVariableW(L"TMP", nullptr, 0);
-  if (units > 0) {
-    std::wstring value(units, L'\0');
-    DWORD length = GetEnvironmentVariableW(L"TMP", &value[0], units);
-    if (length > 0 && length < units) {
-      value.resize(length);
-      return value;
-    }
-  }
-  // Without TMP the read-me would land in the current drive's root.
-  wchar_t folder[MAX_PATH + 1];
-  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  return length > 0 && length <= MAX_PATH ? std::wstring(folder, length) : std::wstring();
 }
 
 // Copies `text` into a 260-unit buffer; false when it does not fit.
@@ -53,7 +37,7 @@ void ShowReadMeFile(StubState&, PackageArchive& archive, HWND) {
 }
 
 void ShowReadMeFile(PackageArchive& archive, const ReadMeEnvironment& environment) {
-  const std::wstring folder = ExpandToLongPath(TemporaryFolder());
+  const std::wstring folder = ExpandToLongPath(UserTempFolder());
   if (folder.empty()) return;
   // An earlier copy is opened if this extraction fails.
   archive.ExtractEntry(0, folder);
@@ -79,8 +63,7 @@ void ShowReadMeFile(PackageArchive& archive, const ReadMeEnvironment& environmen
     startup.wShowWindow = SW_SHOW;  // dwFlags stays 0: the viewer decides how to show itself
     environment.launch(programBuffer, argumentBuffer, startup, false);
   }
-  SetRegistryString(environment.runOnceRoot, std::wstring(kRunOnceKeyPath) + L"\\DeleteReadMe",
-                    L"cmd.exe /C del \"" + readMePath + L"\"");
+  SetRunOnceCommand(environment.runOnceRoot, L"DeleteReadMe", L"cmd.exe /C del \"" + readMePath + L"\"");
 }
 
 }  // namespace sfx

@@ -5,6 +5,7 @@
 
 #include "common/file_layer.h"
 #include "common/folder_tools.h"
+#include "common/process_environment.h"
 #include "framework/strings.h"
 #include "stub/check_package.h"
 #include "stub/disk_space.h"
@@ -14,6 +15,7 @@
 #include "stub/read_me.h"
 #include "stub/resource.h"
 #include "stub/stub_messages.h"
+#include "stub/unpack_folder.h"
 #include "stub/welcome_title.h"
 
 namespace sfx {
@@ -23,14 +25,6 @@ namespace {
 // The read-me entry's name holds this; a package with it as entry 0 gets the
 // interactive dialog.
 constexpr wchar_t kReadMeMark[] = L"ShowReadMe";
-
-std::wstring EnvironmentValue(const wchar_t* name) {
-  DWORD units = GetEnvironmentVariableW(name, nullptr, 0);
-  if (units == 0) return {};
-  std::vector<wchar_t> value(units, L'\0');
-  units = GetEnvironmentVariableW(name, value.data(), units);
-  return std::wstring(value.data(), units < value.size() ? units : 0);
-}
 
 }  // namespace
 
@@ -89,11 +83,9 @@ void UnpackDialog::DecideStartMode() {
   if (!IsWindowEnabled(Item(IDOK))) {
     ShowStubMessage(state_, IDS_NO_SPACE, MB_OK, {display, defaultFolder_, FormatRequiredSpace()});
     EndDialog(IDOK);
-  } else if (!ValidateFolder(state_, defaultFolder_)) {
+  } else if (!ValidateFolder(state_, defaultFolder_) || !Extract()) {
     ShowStubMessage(state_, IDS_NO_ACCESS, MB_OK, {display, defaultFolder_});
     EndDialog(IDOK);
-  } else {
-    Extract();
   }
 }
 
@@ -141,23 +133,30 @@ void UnpackDialog::OnCancel() {
   if (!extracting_) EndDialog(IDCANCEL);
 }
 
-void UnpackDialog::Extract() {
-  if (extracting_) return;
+bool UnpackDialog::Extract() {
+  if (extracting_) return true;  // already under way
   std::wstring target = ItemText(IDC_FOLDER);
-  if (!ValidateFolder(state_, target)) return;
-  extracting_ = true;
-  ShowWindow(hwnd(), SW_HIDE);
+  if (!ValidateFolder(state_, target)) return false;
 
   // An existing folder is never unpacked into directly: the package gets a
-  // subfolder of its own there, which is what the clean-up may remove.
+  // subfolder of its own there. That one, too, is always new ("<name> (2)"
+  // and so on when taken), so the clean-up removes only what this run made.
   if (IsExistingFolder(target)) {
     if (target.back() != L'\\') target += L'\\';
     target += names_.displayName;
   }
+  target = CreateNewUnpackFolder(target);
+  if (target.empty()) {
+    ShowStubMessage(state_, IDS_INVALID_FOLDER, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  extracting_ = true;
+  ShowWindow(hwnd(), SW_HIDE);
   const bool deleteAfterInstall = IsDlgButtonChecked(hwnd(), IDC_DELETE_AFTER) == BST_CHECKED;
   ExtractProgressDialog progress(state_, archive_, target, deleteAfterInstall);
   progress.DoModal(nullptr);
   EndDialog(IDOK);
+  return true;
 }
 
 std::wstring UnpackDialog::ItemText(int id) const {

@@ -39,7 +39,9 @@ class UnpackDialog : public Dialog {
   std::wstring CheckFreeSpace(const std::wstring& path);
   void OnFolderChanged();
   void Browse();
-  void Extract();
+  // Validates the folder, creates the one to unpack into and runs the
+  // progress dialog; false (the dialog stays) when the folder is unusable.
+  bool Extract();
   std::wstring ItemText(int id) const;
 
   StubState& state_;

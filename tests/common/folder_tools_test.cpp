@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <vector>
+
+#include "common/cleanup.h"
 #include "common/folder_tools.h"
+#include "common/process_environment.h"
+#include "common/unique_handle.h"
 #include "tests/test_support.h"
 
 namespace sfx {
@@ -45,6 +50,132 @@ TEST(DeleteFolderTreeTest, RemovesLinksWithoutEnteringThem) {
   EXPECT_EQ(DeleteFolderTree(dir / L"tree"), 0);
   EXPECT_FALSE(Exists(dir / L"tree\\link"));
   EXPECT_TRUE(Exists(dir / L"outside\\keep.txt")) << "the link's target is untouched";
+}
+
+// Names that only an extended path reaches, as a setup program may leave
+// them: each is deleted, and the call ends.
+TEST(DeleteFolderTreeTest, DeletesNamesWin32CannotReachAndPathsBeyond259Characters) {
+  TempFolder dir;
+  const std::wstring tree = ExtendedPath(dir / L"tree");
+  std::wstring deep = tree;
+  while (deep.size() < 300) deep += L"\\" + std::wstring(40, L'd');
+  const std::wstring files[] = {tree + L"\\odd.", tree + L"\\blank ", tree + L"\\con.txt",
+                                tree + L"\\dots.\\inner.", deep + L"\\far.txt"};
+  for (const std::wstring& file : files) {
+    for (size_t cut = 0; (cut = file.find(L'\\', cut + 1)) != std::wstring::npos;)
+      CreateDirectoryW(file.substr(0, cut).c_str(), nullptr);
+    UniqueFileHandle made(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(made.valid()) << file;
+  }
+  EXPECT_EQ(DeleteFolderTree(dir / L"tree"), 0);
+  for (const std::wstring& file : files)
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+  EXPECT_TRUE(Exists(dir / L"tree"));
+}
+
+TEST(DeleteFolderTreeTest, ExtendedPathForms) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* extended;
+  } kCases[] = {
+      {L"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
+      {L"C:\\a\\.\\b\\..\\c\\", L"\\\\?\\C:\\a\\c"},
+      {L"C:/a/b", L"\\\\?\\C:\\a\\b"},
+      {L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+      {L"\\\\?\\C:\\odd.", L"\\\\?\\C:\\odd."},
+      {L"", L""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ExtendedPath(c.path), c.extended) << c.path;
+}
+
+TEST(RemoveTreeTest, RemovesAFolderAFileOrALinkAndSaysWhetherItIsGone) {
+  TempFolder dir;
+  WriteBytes(dir / L"folder\\sub\\a.txt", "a");
+  SetFileAttributesW((dir / L"folder\\sub").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteBytes(dir / L"file.txt", "f");
+  EXPECT_TRUE(RemoveTree(dir / L"folder"));
+  EXPECT_TRUE(RemoveTree(dir / L"file.txt"));
+  EXPECT_TRUE(RemoveTree(dir / L"missing"));
+  EXPECT_FALSE(Exists(dir / L"folder"));
+  EXPECT_FALSE(Exists(dir / L"file.txt"));
+
+  // Held open without delete sharing: emptied, but not gone.
+  WriteBytes(dir / L"held\\a.txt", "a");
+  {
+    UniqueFileHandle held(CreateFileW((dir / L"held").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(held.valid());
+    EXPECT_FALSE(RemoveTree(dir / L"held"));
+    EXPECT_FALSE(Exists(dir / L"held\\a.txt"));
+  }
+  EXPECT_TRUE(RemoveTree(dir / L"held"));
+
+  WriteBytes(dir / L"outside\\keep.txt", "keep");
+  // Wine 8 reports success without making a link.
+  if (CreateSymbolicLinkW((dir / L"link").c_str(), (dir / L"outside").c_str(),
+                          SYMBOLIC_LINK_FLAG_DIRECTORY) &&
+      Exists(dir / L"link")) {
+    EXPECT_EQ(DeleteFolderTree(dir / L"link"), -1) << "a link is never listed";
+    EXPECT_TRUE(RemoveTree(dir / L"link"));
+    EXPECT_FALSE(Exists(dir / L"link"));
+    EXPECT_TRUE(Exists(dir / L"outside\\keep.txt")) << "the link's target is untouched";
+  }
+}
+
+// A clock that moves only when the retry loop pauses.
+DWORD g_now = 0;
+std::vector<DWORD> g_pauses;
+HANDLE g_heldUntilPause = INVALID_HANDLE_VALUE;
+size_t g_releaseAtPause = 0;
+DWORD FakeTicks() { return g_now; }
+void FakePause(DWORD ms) {
+  g_pauses.push_back(ms);
+  g_now += ms;
+  if (g_pauses.size() == g_releaseAtPause && g_heldUntilPause != INVALID_HANDLE_VALUE) {
+    CloseHandle(g_heldUntilPause);
+    g_heldUntilPause = INVALID_HANDLE_VALUE;
+  }
+}
+
+TEST(RemoveFolderWithRetriesTest, RetriesWithPausesUntilTheFolderIsGoneOrTenSecondsHavePassed) {
+  const struct {
+    const char* label;
+    size_t releaseAtPause;  // 0: never
+    bool gone;
+    size_t pauses;
+  } kCases[] = {
+      {"nothing held", 0, true, 0},
+      {"released at the third pause", 3, true, 3},
+      {"never released", static_cast<size_t>(-1), false, kRemovalLimitMs / kRemovalPauseMs},
+  };
+  for (const auto& c : kCases) {
+    TempFolder dir;
+    WriteBytes(dir / L"run\\sub\\a.txt", "a");
+    g_now = 0xFFFFFF00u;  // across the tick count's wrap
+    g_pauses.clear();
+    g_releaseAtPause = c.releaseAtPause;
+    if (c.releaseAtPause != 0)
+      g_heldUntilPause = CreateFileW((dir / L"run\\sub\\a.txt").c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(RemoveFolderWithRetries(dir / L"run", {FakeTicks, FakePause}), c.gone) << c.label;
+    EXPECT_EQ(Exists(dir / L"run"), !c.gone) << c.label;
+    EXPECT_EQ(g_pauses.size(), c.pauses) << c.label;
+    for (DWORD pause : g_pauses) EXPECT_EQ(pause, kRemovalPauseMs) << c.label;
+    if (g_heldUntilPause != INVALID_HANDLE_VALUE) CloseHandle(g_heldUntilPause);
+    g_heldUntilPause = INVALID_HANDLE_VALUE;
+  }
+}
+
+TEST(RemoveFolderWithRetriesTest, RefusesATextThatIsNoFullPath) {
+  TempFolder dir;
+  WriteBytes(dir / L"Q\\kept.txt", "x");
+  const std::wstring before = CurrentFolder();
+  SetCurrentDirectoryW(dir.path().c_str());
+  for (const wchar_t* text : {L"Q", L"", L"\\Q", L"C:"})
+    EXPECT_FALSE(RemoveFolderWithRetries(text, SystemRetryClock())) << text;
+  SetCurrentDirectoryW(before.c_str());
+  EXPECT_TRUE(Exists(dir / L"Q\\kept.txt"));
 }
 
 TEST(ExpandToLongPathTest, LongFormsAndUnchangedInput) {

@@ -100,31 +100,6 @@ TEST_F(PayloadTest, ListPresenceDecidesForThePrivateRuntimeWhateverItHolds) {
   }
 }
 
-TEST_F(PayloadTest, RemovalClearsReadOnlyFilesAndGivesUpAfterTenPausedAttempts) {
-  WriteBytes(home_ + L"\\lib\\rt.jar", "rt");
-  WriteBytes(home_ + L"\\bin\\javaw.exe", "javaw");
-  ASSERT_TRUE(SetFileAttributesW((home_ + L"\\lib\\rt.jar").c_str(), FILE_ATTRIBUTE_READONLY));
-  std::vector<DWORD> pauses;
-  const RemovalPause count = [&pauses](DWORD ms) { pauses.push_back(ms); };
-
-  EXPECT_EQ(RemovePrivateRuntime(home_, count), 1);
-  EXPECT_FALSE(IsExistingFolder(home_));
-  EXPECT_TRUE(pauses.empty());
-
-  // A file held open without delete sharing, as by a process still running.
-  WriteBytes(home_ + L"\\bin\\javaw.exe", "javaw");
-  {
-    UniqueFileHandle held(CreateFileW((home_ + L"\\bin\\javaw.exe").c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(held.valid());
-    EXPECT_EQ(RemovePrivateRuntime(home_, count), kRemovalAttempts);
-    EXPECT_TRUE(IsExistingFolder(home_));
-    EXPECT_EQ(pauses, std::vector<DWORD>(kRemovalAttempts - 1, kRemovalPauseMs));
-  }
-  EXPECT_EQ(RemovePrivateRuntime(home_, count), 1);
-  EXPECT_FALSE(IsExistingFolder(home_));
-}
-
 TEST_F(PayloadTest, WizardFilesComeFromTheLauncherFolderOrAreWrittenToTheTickFolder) {
   const std::wstring launcher = temp_ / L"Pkg";
   const std::string splash = ReadBytes(kSplashGif);

@@ -11,7 +11,7 @@
 #include "launcher/java_command.h"
 #include "launcher/launcher_messages.h"
 #include "launcher/runtime_list.h"
-#include "launcher/system_temp.h"
+#include "common/process_environment.h"
 #include "launcher/wizard_files.h"
 
 namespace sfx {

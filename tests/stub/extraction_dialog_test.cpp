@@ -128,7 +128,7 @@ class ExtractionDialogTest : public testing::Test {
     archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"package.exe", entries));
   }
   std::wstring Target() const { return temp_ / L"unpack\\Widget"; }
-  HandOffEnvironment FakeEnvironment() const { return {FakeLaunch, Ticks, Pause, runOnce_.get()}; }
+  HandOffEnvironment FakeEnvironment() const { return {FakeLaunch, {Ticks, Pause}, runOnce_.get()}; }
   bool UnpackedValueExists() const {
     std::wstring text;
     return RegistryTestRoot::ReadString(runOnce_.get(),

@@ -53,7 +53,7 @@ class ExtractionEndToEndTest : public testing::Test {
   // Waits for the stub's end, noting whether the RunOnce value named the
   // target folder meanwhile.
   bool WaitWatchingTheValue(const std::wstring& target, std::function<void()> poll = nullptr) {
-    command_ = DeleteUnpackedCommand(target);
+    command_ = RemoveFolderCommand(target);
     for (DWORD start = GetTickCount(); !stub_.WaitForExit(20);) {
       valueSeen_ |= UnpackedValue() == command_;
       if (poll) poll();
@@ -126,6 +126,61 @@ TEST_F(ExtractionEndToEndTest, AFileHeldOpenLeavesTheCommandForTheNextLogOn) {
   EXPECT_LT(elapsed, 20000u);
   EXPECT_EQ(UnpackedValue(), command_);
   EXPECT_TRUE(test::Exists(target + L"\\data\\more.bin"));
+}
+
+TEST_F(ExtractionEndToEndTest, AnExistingUnpackFolderKeepsTheUsersFiles) {
+  // The default folder exists, and so does the product's subfolder in it,
+  // with files of the user's: neither is unpacked into nor removed.
+  const std::wstring display = appName_.substr(0, appName_.size() - 4);
+  const std::wstring taken = temp_ / appName_ + L"\\" + display;
+  test::WriteBytes(taken + L"\\notes.txt", "the user's");
+  test::WriteBytes(taken + L" (2)\\plan.txt", "the user's too");
+  Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())), Entry(L"notes.txt", "package"),
+         Entry(appName_ + L".AppNameFile", "")});
+  const std::wstring target = taken + L" (3)";
+  ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
+
+  EXPECT_EQ(test::ReadRecord(record_)[L"currentdir"], target);
+  EXPECT_TRUE(valueSeen_) << "the command names the new folder only";
+  EXPECT_FALSE(test::Exists(target));
+  EXPECT_EQ(test::ReadBytes(taken + L"\\notes.txt"), "the user's");
+  EXPECT_EQ(test::ReadBytes(taken + L" (2)\\plan.txt"), "the user's too");
+}
+
+TEST_F(ExtractionEndToEndTest, NamesTheSetupProgramLeavesThatWin32CannotReachAreRemoved) {
+  // A file name ending in a dot or a blank, and one named like a device.
+  test::EnvironmentOverride leave(L"SFX_RECORD_LEAVE", L"odd.;blank ;con.txt");
+  Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())), Entry(L"data\\more.bin"),
+         Entry(appName_ + L".AppNameFile", "")});
+  const std::wstring target = temp_ / appName_;
+  ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
+
+  ASSERT_TRUE(test::Exists(record_)) << "the setup program did not run";
+  EXPECT_FALSE(test::Exists(target));
+  EXPECT_NE(UnpackedValue(), command_);
+}
+
+TEST_F(ExtractionEndToEndTest, ADamagedStreamStartsNothingAndLeavesNothing) {
+  // Without a splash the package check takes no byte sum, so the damage shows
+  // only when the entry is inflated.
+  Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())),
+         {u"data\\broken.bin", "\x78\x9c not a deflate stream", true},
+         Entry(appName_ + L".AppNameFile", "")});
+  const std::wstring target = temp_ / appName_;
+  HWND box = nullptr;
+  for (DWORD start = GetTickCount(); !box && GetTickCount() - start < kTimeoutMs; Sleep(20))
+    box = test::FindDialogWithItem(stub_.id(), 0xFFFF);
+  ASSERT_NE(box, nullptr) << "no message";
+  wchar_t text[512] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 512);
+  EXPECT_NE(std::wstring(text).find(L"data\\broken.bin"), std::wstring::npos) << text;
+  EXPECT_FALSE(test::Exists(target)) << "removed before the message";
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
+
+  EXPECT_FALSE(test::Exists(record_)) << "the setup program was started";
+  EXPECT_FALSE(valueSeen_);
+  EXPECT_FALSE(test::Exists(target));
 }
 
 }  // namespace

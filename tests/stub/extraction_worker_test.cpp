@@ -5,8 +5,10 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/unique_handle.h"
+#include "stub/resource.h"
 #include "tests/stub/extraction_test_support.h"
 
 namespace sfx {
@@ -55,6 +57,8 @@ class HoldingWindow : public ExtractionWindow {
     ++movesAfterOpen_;
   }
   void ShowDoneAndHide() override { ++hidden_; }
+  void Hide() override { ++hidden_; }
+  void ShowError(UINT, const std::vector<std::wstring>&) override { ADD_FAILURE() << "no message expected"; }
   void Finish() override {
     EXPECT_FALSE(run_.extractionRunning.load());
     ++finished_;
@@ -96,7 +100,7 @@ TEST(ExtractionWorkerTest, WaitsWhileTheCancelQuestionIsOpen) {
     run.job.targetFolder = temp / L"unpack\\Product";
     run.job.cleanupRoot = FindCleanupRoot(run.job.targetFolder);
     run.job.deleteAfterInstall = true;
-    run.environment = {CountingLaunch, Ticks, Pause, runOnce.get()};
+    run.environment = {CountingLaunch, {Ticks, Pause}, runOnce.get()};
     HoldingWindow window(run);
     run.window = &window;
     g_launches = 0;
@@ -121,6 +125,71 @@ TEST(ExtractionWorkerTest, WaitsWhileTheCancelQuestionIsOpen) {
     if (!c.answerYes) {
       EXPECT_GT(window.movesAfterOpen_.load(), 0);
     }
+  }
+}
+
+// Runs the worker without the cancel question and notes what it shows.
+class PlainWindow : public ExtractionWindow {
+ public:
+  void SetProgressRange(int) override {}
+  void SetProgressPosition(int) override {}
+  void ShowDoneAndHide() override {}
+  void Hide() override {}
+  void ShowError(UINT id, const std::vector<std::wstring>& args) override {
+    shownId = id;
+    shownArgs = args;
+  }
+  void Finish() override { ++finished; }
+  UINT shownId = 0;
+  std::vector<std::wstring> shownArgs;
+  int finished = 0;
+};
+
+TEST(ExtractionWorkerTest, ADamagedStreamStartsNothingAndNamesTheFirstEntryNotWritten) {
+  const std::string damaged = "\x78\x9c this is no deflate stream";
+  struct Case {
+    const char* label;
+    std::vector<RawEntry> entries;  // extracted last first
+    const wchar_t* named;           // null: the extraction succeeds
+  };
+  const Case cases[] = {
+      {"one damaged entry",
+       {{u"setup.exe", "setup"}, {u"data\\broken.bin", damaged, true}, {u"Widget1.00.AppNameFile", ""}},
+       L"data\\broken.bin"},
+      {"the first damaged in extraction order",
+       {{u"setup.exe", damaged, true}, {u"a.bin", "a"}, {u"b.bin", damaged, true}},
+       L"b.bin"},
+      {"intact, with a special entry", {{u"setup.exe", "setup"}, {u"Widget1.00.AppNameFile", ""}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    RegistryTestRoot runOnce;
+    PackageArchive archive(test::WritePackage(temp.path(), L"package.exe", c.entries));
+    ExtractionRun run;
+    run.job.archive = &archive;
+    run.job.targetFolder = temp / L"unpack\\Product";
+    run.job.cleanupRoot = FindCleanupRoot(run.job.targetFolder);
+    run.job.deleteAfterInstall = false;
+    run.environment = {CountingLaunch, {Ticks, Pause}, runOnce.get()};
+    PlainWindow window;
+    run.window = &window;
+    g_launches = 0;
+
+    const HandOffResult result = RunExtractionWorker(run);
+
+    EXPECT_EQ(window.finished, 1) << c.label;
+    if (c.named == nullptr) {
+      EXPECT_EQ(result, HandOffResult::kFilesKept) << c.label;
+      EXPECT_EQ(g_launches.load(), 1) << c.label;
+      EXPECT_EQ(window.shownId, 0u) << c.label;
+      continue;
+    }
+    EXPECT_EQ(result, HandOffResult::kExtractionFailed) << c.label;
+    EXPECT_EQ(g_launches.load(), 0) << c.label;
+    EXPECT_EQ(window.shownId, static_cast<UINT>(IDS_EXTRACTION_FAILED)) << c.label;
+    EXPECT_EQ(window.shownArgs, std::vector<std::wstring>{c.named}) << c.label;
+    EXPECT_FALSE(test::Exists(temp / L"unpack")) << c.label << ": files kept only after a run";
   }
 }
 

@@ -12,8 +12,10 @@
 
 #include "common/folder_tools.h"
 #include "common/unique_handle.h"
+#include "framework/strings.h"
 #include "stub/extraction_worker.h"
 #include "stub/read_me.h"
+#include "stub/resource.h"
 #include "tests/stub/extraction_test_support.h"
 
 namespace sfx {
@@ -25,6 +27,9 @@ using test::TempFolder;
 
 const std::wstring kUnpackedValue =
     std::wstring(kRunOnceKeyPath) + L"\\DeleteUnpacked";
+// CreateProcessW's answer to an unelevated start of a program that requires
+// elevation.
+constexpr DWORD kElevationRequired = 740;
 const std::wstring kReadMeValue = std::wstring(kRunOnceKeyPath) + L"\\DeleteReadMe";
 
 // What the fake start saw. One test at a time uses it.
@@ -39,6 +44,7 @@ struct LaunchLog {
   std::wstring valueText;
 };
 LaunchLog g_launch;
+DWORD g_launchError = 0;  // nonzero: the fake start fails with this error
 HKEY g_runOnceRoot = nullptr;
 int g_hideCalls = 0;
 std::function<void()> g_duringLaunch;
@@ -56,7 +62,9 @@ BOOL FakeLaunch(const wchar_t* program, CommandLineBuffer& arguments, STARTUPINF
   g_launch.valueDuringLaunch =
       RegistryTestRoot::ReadString(g_runOnceRoot, kUnpackedValue, &g_launch.valueText);
   if (g_duringLaunch) g_duringLaunch();
-  return TRUE;
+  if (g_launchError == 0) return TRUE;
+  SetLastError(g_launchError);
+  return FALSE;
 }
 
 // A clock that moves only when the removal loop pauses; it starts just before
@@ -71,15 +79,31 @@ void FakePause(DWORD milliseconds) {
   if (g_onPause) g_onPause();
 }
 
+// The messages the hand-off showed, with the start count at that moment.
+struct MessageSeen {
+  UINT id;
+  std::vector<std::wstring> args;
+  int launchesBefore;
+  bool cleanupRootThere;
+};
+
 class FakeWindow : public HandOffWindow {
  public:
   void ShowDoneAndHide() override { ++g_hideCalls; }
+  void Hide() override { ++g_hideCalls; }
+  void ShowError(UINT id, const std::vector<std::wstring>& args) override {
+    messages.push_back({id, args, g_launch.calls, test::Exists(cleanupRoot)});
+  }
+  std::wstring cleanupRoot;
+  std::vector<MessageSeen> messages;
 };
 
 class HandOffTest : public testing::Test {
  protected:
   void SetUp() override {
     g_launch = LaunchLog();
+    g_launchError = 0;
+    window_ = FakeWindow();
     g_runOnceRoot = runOnce_.get();
     g_hideCalls = 0;
     g_duringLaunch = nullptr;
@@ -93,7 +117,7 @@ class HandOffTest : public testing::Test {
   }
 
   HandOffEnvironment Environment() const {
-    return {FakeLaunch, FakeTicks, FakePause, runOnce_.get()};
+    return {FakeLaunch, {FakeTicks, FakePause}, runOnce_.get()};
   }
   // A package of `names` extracted into a new folder two levels below the
   // temporary folder, as the extraction run would leave it.
@@ -106,6 +130,7 @@ class HandOffTest : public testing::Test {
     job.targetFolder = temp_ / L"unpack\\Product";
     job.cleanupRoot = FindCleanupRoot(job.targetFolder);
     job.deleteAfterInstall = deleteAfterInstall;
+    window_.cleanupRoot = job.cleanupRoot;
     EXPECT_EQ(archive_->ExtractAll(job.targetFolder, nullptr, nullptr), kResultSuccess);
     return job;
   }
@@ -176,12 +201,16 @@ TEST_F(HandOffTest, StartsTheSetupProgramAndRemovesWhatWasUnpacked) {
 TEST_F(HandOffTest, RetriesTheRemovalWithPausesForTenSecondsAndThenLeavesTheCommand) {
   struct Case {
     const wchar_t* label;
-    DWORD releaseAfterMs;  // when the setup program's leftover lets go of its file
+    bool holdRootItself;   // else a file inside
+    DWORD releaseAfterMs;  // when the setup program's leftover lets go
     HandOffResult result;
   };
   const Case cases[] = {
-      {L"released after 3 s", 3000, HandOffResult::kFilesRemoved},
-      {L"never released", 0xFFFFFFFFu, HandOffResult::kRemovalGaveUp},
+      {L"file released after 3 s", false, 3000, HandOffResult::kFilesRemoved},
+      {L"file never released", false, 0xFFFFFFFFu, HandOffResult::kRemovalGaveUp},
+      // Emptied is not enough: the folder itself must go before the command.
+      {L"folder itself released after 3 s", true, 3000, HandOffResult::kFilesRemoved},
+      {L"folder itself never released", true, 0xFFFFFFFFu, HandOffResult::kRemovalGaveUp},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -190,8 +219,9 @@ TEST_F(HandOffTest, RetriesTheRemovalWithPausesForTenSecondsAndThenLeavesTheComm
     // What a process left running by the setup program would do: hold a
     // file without sharing its deletion.
     g_duringLaunch = [&] {
-      lock.reset(CreateFileW((job.targetFolder + L"\\data\\more.bin").c_str(), GENERIC_READ,
-                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+      const std::wstring held = c.holdRootItself ? job.cleanupRoot : job.targetFolder + L"\\data\\more.bin";
+      lock.reset(CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
       ASSERT_TRUE(lock.valid());
     };
     const DWORD start = g_now;
@@ -210,7 +240,7 @@ TEST_F(HandOffTest, RetriesTheRemovalWithPausesForTenSecondsAndThenLeavesTheComm
       EXPECT_GE(g_now - start, 10000u) << c.label;
       EXPECT_LT(g_now - start, 10000u + g_pauses.back()) << c.label;
       EXPECT_EQ(UnpackedValue(), L"cmd.exe /C  RD /S /Q \"" + job.targetFolder + L"\"") << c.label;
-      EXPECT_TRUE(test::Exists(job.targetFolder)) << c.label;
+      EXPECT_TRUE(test::Exists(job.cleanupRoot)) << c.label;
     } else {
       EXPECT_LT(g_now - start, 3100u) << c.label;
       EXPECT_EQ(UnpackedValue(), L"<none>") << c.label;
@@ -221,14 +251,82 @@ TEST_F(HandOffTest, RetriesTheRemovalWithPausesForTenSecondsAndThenLeavesTheComm
   }
 }
 
-TEST_F(HandOffTest, ASetupPathBeyond259CharactersIsNotStarted) {
-  const std::wstring longName = std::wstring(255, L's') + L".exe";
-  HandOffJob job = Extract({L"setup.exe"}, false);
-  std::vector<RawEntry> entries = {{test::U16(longName), "x"}};
-  archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"long.exe", entries));
-  job.archive = archive_.get();
-  EXPECT_EQ(HandOffToInstaller(job, window_, Environment()), HandOffResult::kFilesKept);
-  EXPECT_EQ(g_launch.calls, 0);
+TEST_F(HandOffTest, ASetupProgramThatCannotBeStartedIsReportedAndCleanedUpAfter) {
+  struct Case {
+    const wchar_t* label;
+    std::wstring setupName;
+    DWORD launchError;  // what the fake start fails with; 0: it is not reached
+    bool deleteAfterInstall;
+    int launches;
+    DWORD reported;
+    HandOffResult result;
+  };
+  const Case cases[] = {
+      // An unelevated process starting a program that requires elevation.
+      {L"elevation required", L"setup.exe", kElevationRequired, true, 1,
+       kElevationRequired, HandOffResult::kFilesRemoved},
+      {L"path beyond 259 characters", std::wstring(255, L's') + L".exe", 0, false, 0,
+       ERROR_FILENAME_EXCED_RANGE, HandOffResult::kFilesKept},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    HandOffJob job = Extract({L"setup.exe"}, c.deleteAfterInstall);
+    if (c.setupName != L"setup.exe") {  // a name too long to extract: the table alone names it
+      std::vector<RawEntry> entries = {{test::U16(c.setupName), "x"}};
+      archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"other.exe", entries));
+      job.archive = archive_.get();
+    }
+    g_launchError = c.launchError;
+
+    EXPECT_EQ(HandOffToInstaller(job, window_, Environment()), c.result) << c.label;
+
+    EXPECT_EQ(g_launch.calls, c.launches) << c.label;
+    ASSERT_EQ(window_.messages.size(), 1u) << c.label;
+    const MessageSeen& seen = window_.messages[0];
+    EXPECT_EQ(seen.id, static_cast<UINT>(IDS_SETUP_NOT_STARTED)) << c.label;
+    EXPECT_EQ(seen.args, (std::vector<std::wstring>{job.targetFolder + L"\\" + c.setupName,
+                                                    SystemErrorText(c.reported)}))
+        << c.label;
+    EXPECT_NE(seen.args[1].find_first_not_of(L' '), std::wstring::npos) << c.label;
+    // The message comes first, then the clean-up as after a run.
+    EXPECT_TRUE(seen.cleanupRootThere) << c.label;
+    EXPECT_EQ(test::Exists(job.cleanupRoot), !c.deleteAfterInstall) << c.label;
+    EXPECT_EQ(UnpackedValue(), L"<none>") << c.label;
+    RemoveCleanupRoot(job.cleanupRoot);
+  }
+}
+
+TEST_F(HandOffTest, AFailedExtractionStartsNothingAndRemovesWhatItWrote) {
+  struct Case {
+    bool deleteAfterInstall;
+    int extractionResult;
+    const wchar_t* firstFailed;
+    UINT shown;
+    std::vector<std::wstring> args;
+  };
+  const Case cases[] = {
+      {true, kResultWriteFailed, L"data\\more.bin", IDS_EXTRACTION_FAILED, {L"data\\more.bin"}},
+      // Half a package is of no use, whether or not the files were to stay.
+      {false, kResultWriteFailed, L"data\\more.bin", IDS_EXTRACTION_FAILED, {L"data\\more.bin"}},
+      // The archive could not be read again: no entry to name.
+      {true, kResultReadFailed, L"", IDS_DAMAGED, {}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    HandOffJob job = Extract({L"setup.exe", L"data\\more.bin"}, c.deleteAfterInstall);
+    job.extractionResult = c.extractionResult;
+    job.firstFailedEntry = c.firstFailed;
+
+    EXPECT_EQ(HandOffToInstaller(job, window_, Environment()), HandOffResult::kExtractionFailed);
+
+    EXPECT_EQ(g_launch.calls, 0);
+    ASSERT_EQ(window_.messages.size(), 1u);
+    EXPECT_EQ(window_.messages[0].id, c.shown);
+    EXPECT_EQ(window_.messages[0].args, c.args);
+    EXPECT_EQ(g_hideCalls, 1) << "the progress window goes before the message";
+    EXPECT_FALSE(test::Exists(job.cleanupRoot)) << c.deleteAfterInstall;
+    EXPECT_EQ(UnpackedValue(), L"<none>");
+  }
 }
 
 TEST_F(HandOffTest, RemovesOnlyAFolderNamedByAFullPath) {

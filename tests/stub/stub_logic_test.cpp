@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/file_layer.h"
 #include "stub/compatibility_record.h"
@@ -15,6 +16,7 @@
 #include "stub/folder_validation.h"
 #include "stub/label_text_renderer.h"
 #include "stub/package_names.h"
+#include "stub/unpack_folder.h"
 #include "stub/welcome_title.h"
 #include "tests/test_support.h"
 
@@ -44,6 +46,10 @@ TEST(StubLogicTest, NamesFromAppName) {
       {L"X2.10", L"X", L"X2.10"},
       // Nothing would be left to name a subfolder of an existing folder.
       {L"1.10", L"Corvanta 12", L"1.10"},
+      // Dots and blanks alone would name the existing folder itself.
+      {L"...1.10", L"Corvanta 12", L"...1.10"},
+      {L" . .1.10", L"Corvanta 12", L" . .1.10"},
+      {L"A.1.10", L"A.", L"A.1.10"},
   };
   for (const auto& c : kCases) {
     PackageNames names = NamesFromAppName(c.appName, L"Corvanta 12");
@@ -141,6 +147,44 @@ TEST(StubLogicTest, FolderCheckRemovesOnlyTheLevelItCreated) {
   EXPECT_FALSE(CanUnpackInto(temp / L"file.txt\\sub"));
   EXPECT_EQ(test::ReadBytes(temp / L"file.txt"), "keep");
   EXPECT_FALSE(CanUnpackInto(L"1:\\x"));
+}
+
+TEST(StubLogicTest, UnpackFolderIsAlwaysNew) {
+  const struct {
+    const char* label;
+    std::vector<std::wstring> existing;  // folders, or files when ending in "*"
+    const wchar_t* chosen;
+    const wchar_t* created;  // empty: none
+  } kCases[] = {
+      {"free", {}, L"P", L"P"},
+      {"trailing backslash", {}, L"P\\\\", L"P"},
+      {"taken", {L"P"}, L"P", L"P (2)"},
+      {"taken twice", {L"P", L"P (2)"}, L"P", L"P (3)"},
+      {"a file in the way", {L"P*"}, L"P", L"P (2)"},
+      {"no parent", {}, L"missing\\P", L""},
+  };
+  for (const auto& c : kCases) {
+    test::TempFolder temp;
+    for (std::wstring name : c.existing) {
+      if (name.back() == L'*') {
+        name.pop_back();
+        test::WriteBytes(temp / name, "not a folder");
+      } else {
+        ASSERT_TRUE(MakeFolder(temp / name));
+      }
+    }
+    const std::wstring expected = *c.created ? temp / c.created : std::wstring();
+    EXPECT_EQ(CreateNewUnpackFolder(temp / c.chosen), expected) << c.label;
+    if (!expected.empty()) {
+      EXPECT_TRUE(IsExistingFolder(expected)) << c.label;
+    }
+  }
+  // Every numbered name taken: none is created.
+  test::TempFolder temp;
+  ASSERT_TRUE(MakeFolder(temp / L"P"));
+  for (int n = 2; n <= kLastUnpackFolderNumber; ++n)
+    ASSERT_TRUE(MakeFolder(temp / (L"P (" + std::to_wstring(n) + L")")));
+  EXPECT_EQ(CreateNewUnpackFolder(temp / L"P"), L"");
 }
 
 TEST(StubLogicTest, WelcomeTitleBreaksBeforeTheName) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/file_layer.h"
+#include "common/resource_bytes.h"
+#include "common/unique_handle.h"
 #include "common/text.h"
 #include "tests/stub/stub_run_support.h"
 #include "tests/test_support.h"
@@ -215,6 +217,22 @@ TEST_F(StubRunTest, InteractiveDialogTexts) {
     ExpectExit(process);
     EXPECT_FALSE(test::Exists(defaultFolder)) << "Cancel writes nothing";
   }
+}
+
+// The stub writes RunOnce values under HKEY_LOCAL_MACHINE and starts the
+// launcher, which requires administrator rights: unelevated, that start
+// fails with ERROR_ELEVATION_REQUIRED.
+TEST(StubProgramTest, ManifestAsksForAdministratorRights) {
+  UniqueModule program(LoadLibraryExW(test::HostPath(SFX_STUB_EXE).c_str(), nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(program.valid());
+  ResourceBytes manifest;
+  ASSERT_TRUE(FindResourceBytes(program.get(), RT_MANIFEST,
+                                CREATEPROCESS_MANIFEST_RESOURCE_ID, &manifest));
+  const std::string text(static_cast<const char*>(manifest.data), manifest.size);
+  EXPECT_NE(text.find("<requestedExecutionLevel level=\"requireAdministrator\""), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("asInvoker"), std::string::npos);
 }
 
 TEST_F(StubRunTest, RecordsItselfWithTheCompatibilityAssistant) {

@@ -16,6 +16,10 @@
 //   SFX_RECORD_WAIT_MS    milliseconds to wait before writing and ending (0)
 //   SFX_RECORD_VARS       further variables to record, separated by ';'
 //   SFX_RECORD_EXIT_CODE  its exit code (0)
+//   SFX_RECORD_LEAVE      names of files to leave in its current directory,
+//                         separated by ';', created through "\\?\" paths, so
+//                         they may end in a dot or a blank as Win32 names
+//                         cannot
 //
 // The record appears whole or not at all (written aside, then renamed), so a
 // test that finds it may read it at once.
@@ -110,11 +114,30 @@ bool WriteWhole(const std::wstring& path, const std::string& bytes) {
   return MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// Creates each file of SFX_RECORD_LEAVE in the current directory, as a setup
+// program leaving odd names behind would.
+void LeaveFiles() {
+  const std::wstring names = Variable(L"SFX_RECORD_LEAVE");
+  const std::wstring folder = L"\\\\?\\" + CurrentDirectory() + L"\\";
+  size_t start = 0;
+  while (start < names.size()) {
+    size_t end = names.find(L';', start);
+    if (end == std::wstring::npos) end = names.size();
+    if (end > start) {
+      sfx::UniqueFileHandle file(CreateFileW((folder + names.substr(start, end - start)).c_str(),
+                                             GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const DWORD waitMs = wcstoul(Variable(L"SFX_RECORD_WAIT_MS").c_str(), nullptr, 10);
   if (waitMs > 0) Sleep(waitMs);
+  LeaveFiles();
 
   const std::wstring module = ModulePath();
   std::wstring target = Variable(L"SFX_RECORD_FILE");

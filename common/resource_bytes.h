@@ -1,5 +1,5 @@
-// Reading the launcher's own resources (the splash aside): the payload it may
-// carry and write out.
+// Reading a resource of a loaded module: the launcher's payload, the splash
+// image.
 #pragma once
 #include <windows.h>
 

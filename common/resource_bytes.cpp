@@ -1,4 +1,4 @@
-#include "launcher/resource_bytes.h"
+#include "common/resource_bytes.h"
 
 namespace sfx {
 

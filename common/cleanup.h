@@ -1,0 +1,48 @@
+// Clean-up shared by the stub and the launcher: removing a folder this run
+// wrote, retried while something still holds it, and the RunOnce command
+// that removes it at the next log-on when that does not succeed in time.
+// Windows only.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace sfx {
+
+// The clock of every retry loop: tests move it by hand instead of sleeping.
+struct RetryClock {
+  DWORD (*tickCount)();              // milliseconds, wrapping at 2^32
+  void (*pause)(DWORD milliseconds);
+};
+// GetTickCount and Sleep.
+RetryClock SystemRetryClock();
+
+// How long a removal is retried, and the pause between two attempts: long
+// enough not to load a processor, short enough that a file released by a
+// lingering process is noticed at once.
+constexpr DWORD kRemovalLimitMs = 10000;
+constexpr DWORD kRemovalPauseMs = 50;
+
+// Removes `folder` with everything in it (RemoveTree: links removed as links,
+// never followed), trying again after each pause until the folder itself is
+// gone or kRemovalLimitMs have passed on `clock`. True when the folder is
+// gone. A text that is not a full path on a drive (C:\x) or a share
+// (\\server\share\x) is refused and nothing is touched: an empty or relative
+// text would name the current folder or a drive's root.
+bool RemoveFolderWithRetries(const std::wstring& folder, const RetryClock& clock);
+
+// Whether `folder` is a full path below a drive root or on a share.
+bool IsFullFolderPath(const std::wstring& folder);
+
+// The RunOnce key below HKEY_LOCAL_MACHINE (or a test's root).
+extern const wchar_t kRunOnceKeyPath[];
+
+// `cmd.exe /C  RD /S /Q "<folder>"`: the command left for the next log-on.
+std::wstring RemoveFolderCommand(const std::wstring& folder);
+
+// Writes / removes the RunOnce value `valueName` below `root`. Silent, as
+// every registry write of the programs.
+void SetRunOnceCommand(HKEY root, const wchar_t* valueName, const std::wstring& command);
+void RemoveRunOnceCommand(HKEY root, const wchar_t* valueName);
+
+}  // namespace sfx

@@ -1,0 +1,21 @@
+#include "stub/unpack_folder.h"
+
+#include <windows.h>
+
+namespace sfx {
+
+std::wstring CreateNewUnpackFolder(const std::wstring& chosen) {
+  std::wstring base = chosen;
+  while (base.size() > 3 && base.back() == L'\\') base.pop_back();
+  for (int number = 1; number <= kLastUnpackFolderNumber; ++number) {
+    const std::wstring candidate =
+        number == 1 ? base : base + L" (" + std::to_wstring(number) + L")";
+    // Creating is the test: between a look and a creation another process
+    // could make the folder, and it would then count as this run's.
+    if (CreateDirectoryW(candidate.c_str(), nullptr)) return candidate;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+  }
+  return std::wstring();
+}
+
+}  // namespace sfx
