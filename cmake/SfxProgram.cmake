@@ -1,8 +1,11 @@
 # A Unicode Windows GUI program, fully static, with the system libraries the
-# programs draw on.
+# programs draw on. Release builds are linked with link-time optimisation
+# (the libraries' objects carry it, see SfxSizeSettings.cmake): the PE linker
+# keeps every function that has unwind data, so only the compiler can drop
+# the unused ones.
 function(sfx_windows_program target)
-  add_executable(${target} WIN32 ${ARGN})
-  target_link_options(${target} PRIVATE -municode -mwindows)
+  add_executable(${target} WIN32 ${ARGN} ${PROJECT_SOURCE_DIR}/common/lean_runtime.cpp)
+  target_link_options(${target} PRIVATE -municode -mwindows "$<$<CONFIG:Release>:-flto=2;-Os>")
   target_link_libraries(${target} PRIVATE comctl32 gdiplus ole32 oleaut32 uuid shlwapi shell32
                         advapi32 user32 gdi32)
 endfunction()
