@@ -9,7 +9,10 @@ foreach(lang C CXX)
 endforeach()
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections;-fdata-sections>"
                     "$<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:C,CXX>>:-flto;-ffat-lto-objects>")
-add_link_options(-Wl,--gc-sections $<$<CONFIG:Release>:-s>)
+# Links use the ordinary code (the tests, the tools); sfx_windows_program
+# takes the -fno-lto out again for the programs.
+set(SFX_NO_LTO_LINK "$<$<CONFIG:Release>:-fno-lto>")
+add_link_options(-Wl,--gc-sections "$<$<CONFIG:Release>:-s>" "${SFX_NO_LTO_LINK}")
 # Archives need the compiler's wrappers to index link-time-optimisation code.
 set(CMAKE_AR ${CMAKE_CXX_COMPILER_AR})
 set(CMAKE_RANLIB ${CMAKE_CXX_COMPILER_RANLIB})

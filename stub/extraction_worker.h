@@ -68,9 +68,9 @@ struct ExtractionRun {
 // whatever could be written.
 HandOffResult RunExtractionWorker(ExtractionRun& run);
 
-// The engine's progress callback; `context` is the ExtractionRun. Serves the
-// worker's own message queue, waits while the cancel question is open, and
-// moves the bar on code 1003 (compressed bytes consumed).
+// The engine's progress callback; `context` is the ExtractionRun. Waits while
+// the cancel question is open, moves the bar on code 1003 (compressed bytes
+// consumed) and, each time the bar moves, serves the worker's own queue.
 int OnExtractProgress(int code, const void* data, void* context);
 
 }  // namespace sfx
