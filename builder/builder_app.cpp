@@ -4,6 +4,7 @@
 
 #include "builder/build_dialog.h"
 #include "builder/list_file.h"
+#include "common/text.h"
 
 namespace sfx {
 

@@ -16,10 +16,6 @@
 
 namespace sfx {
 
-// The program path as the process's command line gives it: the quoted part,
-// or the text up to the first blank (else tab).
-std::wstring ProgramPathFromCommandLine(const std::wstring& commandLine);
-
 struct BuilderPaths {
   std::wstring programPath;
   std::wstring builderFolder;  // up to, not including, the last backslash

@@ -50,17 +50,6 @@ std::wstring Utf8ToWide(const char* bytes, size_t count) {
   return out;
 }
 
-std::string WideToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                              0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
-
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
@@ -137,6 +126,16 @@ void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring
     text.replace(pos, what.size(), with);
     pos += with.size();
   }
+}
+
+std::wstring ProgramPathFromCommandLine(const std::wstring& commandLine) {
+  if (!commandLine.empty() && commandLine[0] == L'"') {
+    size_t close = commandLine.find(L'"', 1);
+    return commandLine.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+  }
+  size_t end = commandLine.find(L' ');
+  if (end == std::wstring::npos) end = commandLine.find(L'\t');
+  return commandLine.substr(0, end);
 }
 
 }  // namespace sfx

@@ -10,15 +10,6 @@ namespace sfx {
 
 using format::kMaxOffset;
 
-PackageArchive::PackageArchive() : PackageArchive(OwnModulePath()) {}
-
-PackageArchive::PackageArchive(std::wstring archivePath) : archivePath_(std::move(archivePath)) {}
-
-bool PackageArchive::IsRegularEntryName(const std::wstring& name) {
-  return name.find(L"ShowReadMe") == std::wstring::npos &&
-         name.find(L".AppNameFile") == std::wstring::npos;
-}
-
 bool PackageArchive::AddFile(const std::wstring& path, const std::wstring& root) {
   if (entryCount_ >= kMaxEntries) return false;
   for (int i = 0; i < entryCount_; ++i)
@@ -59,12 +50,6 @@ int64_t PackageArchive::RefreshSizes() {
     }
   }
   return total;
-}
-
-void PackageArchive::ReportPercent(int64_t consumed, ProgressCallback callback,
-                                   void* context) const {
-  int percent = format::Percentage(consumed, currentEntrySize_);
-  callback(kProgressPercent, &percent, context);
 }
 
 int PackageArchive::WriteArchive(File& file, ProgressCallback callback, void* context) {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include <cstdint>
 
 #include "common/file_layer.h"
 
@@ -13,11 +13,21 @@ namespace {
 constexpr int64_t kMebibyte = 1048576;
 
 // The figures go through a float on purpose: very large values show the
-// float's rounding, as they always have.
+// float's rounding, as they always have. The float holds a whole number of
+// magnitude below 2^64, so its exact digits and ".0" are what "%.1f" would
+// print, without the C library's floating-point formatter in the stub.
 std::wstring OneDecimal(float value) {
-  wchar_t text[64];
-  swprintf(text, 64, L"%.1f", static_cast<double>(value));
-  return text;
+  const bool negative = value < 0;
+  uint64_t whole = static_cast<uint64_t>(negative ? -value : value);
+  wchar_t text[24];
+  wchar_t* digit = text + 23;
+  *digit = L'\0';
+  do {
+    *--digit = static_cast<wchar_t>(L'0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--digit = L'-';
+  return std::wstring(digit) + L".0";
 }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }

@@ -15,9 +15,6 @@ namespace {
 
 // Posted by the worker when it is done; ends the dialog with IDOK.
 constexpr UINT kWorkerDoneMessage = WM_APP + 1;
-// How long the worker waits for the window's first showing before it hides
-// it: hidden earlier, the modal loop would show it again when it first idles.
-constexpr DWORD kFirstShowWaitMs = 2000;
 
 }  // namespace
 
@@ -31,8 +28,7 @@ ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& a
                                              const HandOffEnvironment& environment)
     : Dialog(IDD),
       state_(state),
-      archive_(archive),
-      shown_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+      archive_(archive) {
   run_.job.archive = &archive;
   run_.job.targetFolder = std::move(targetFolder);
   run_.job.deleteAfterInstall = deleteAfterInstall;
@@ -113,10 +109,14 @@ void ExtractProgressDialog::OnCancel() {
   run_.hold.Close();
 }
 
-void ExtractProgressDialog::OnDestroy() { SetEvent(shown_.get()); }
+void ExtractProgressDialog::OnDestroy() {}
 
-bool ExtractProgressDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR* result) {
-  if (message == WM_SHOWWINDOW && wParam) SetEvent(shown_.get());
+bool ExtractProgressDialog::HandleMessage(UINT message, WPARAM, LPARAM lParam, INT_PTR* result) {
+  // The modal loop shows the window when its queue first runs empty, which
+  // may come after the worker has hidden it (a small package): once hidden
+  // for the setup program, the window refuses to be shown again.
+  if (message == WM_WINDOWPOSCHANGING && keptHidden_.load())
+    reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
   if (message != kWorkerDoneMessage) return false;
   EndDialog(IDOK);
   *result = TRUE;
@@ -137,7 +137,7 @@ void ExtractProgressDialog::ShowDoneAndHide() {
 }
 
 void ExtractProgressDialog::Hide() {
-  WaitForSingleObject(shown_.get(), kFirstShowWaitMs);
+  keptHidden_.store(true);
   ShowWindow(dialogWindow_, SW_HIDE);
 }
 

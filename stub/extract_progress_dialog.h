@@ -65,7 +65,7 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   // Fixed before the worker starts, read by it.
   HWND dialogWindow_ = nullptr;
   HWND progressBar_ = nullptr;
-  UniqueKernelHandle shown_;  // manual reset: set once the window has shown or gone
+  std::atomic<bool> keptHidden_{false};  // set by the worker before the setup program starts
   UniqueKernelHandle worker_;
 };
 

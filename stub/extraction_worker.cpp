@@ -54,13 +54,6 @@ void CancelHold::WaitWhileOpen() const {
 
 int OnExtractProgress(int code, const void* data, void* context) {
   auto& run = *static_cast<ExtractionRun*>(context);
-  // The worker owns no windows, but anything posted to its queue (by the
-  // system or a hook) must not pile up for the whole extraction.
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
   run.hold.WaitWhileOpen();
   if (code == kProgressEntryStart) run.failures.OnEntryStart(*static_cast<const PackageEntry*>(data));
   if (code == kProgressEntryDone) run.failures.OnEntryDone();
@@ -74,6 +67,15 @@ int OnExtractProgress(int code, const void* data, void* context) {
         (position >= run.progressTotal && run.shownPosition < run.progressTotal)) {
       run.shownPosition = position;
       run.window->SetProgressPosition(position);
+      // The worker owns no windows, but anything posted to its queue (by the
+      // system or a hook) must not pile up for the whole extraction. Looking
+      // is a round trip to the window server under Wine: do it as the bar
+      // moves, not for every block.
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
     }
   }
   return 0;

@@ -86,10 +86,10 @@ struct ExtractionRun {
 // starts nothing when ExtractAll reported a failure), then Finish.
 HandOffResult RunExtractionWorker(ExtractionRun& run);
 
-// The engine's progress callback; `context` is the ExtractionRun. Serves the
-// worker's own message queue, waits while the cancel question is open, notes
-// entries begun and finished, and moves the bar on code 1003 (compressed
-// bytes consumed).
+// The engine's progress callback; `context` is the ExtractionRun. Waits while
+// the cancel question is open, notes entries begun and finished, moves the
+// bar on code 1003 (compressed bytes consumed) and, each time the bar moves,
+// serves the worker's own queue.
 int OnExtractProgress(int code, const void* data, void* context);
 
 }  // namespace sfx

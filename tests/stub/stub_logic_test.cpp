@@ -66,6 +66,9 @@ TEST(StubLogicTest, SpaceFiguresAreWholeMebibytes) {
   EXPECT_EQ(FreeSpaceText(5ull * 1048576 + 1048575), L"5.0");
   // The figure passes through a float: 2^24 + 1 MiB shows as 2^24.
   EXPECT_EQ(FreeSpaceText((16777216ull + 1) * 1048576), L"16777216.0");
+  // The largest figure still shows every digit of the float's value.
+  EXPECT_EQ(FreeSpaceText(~0ull), L"17592186044416.0");
+  EXPECT_EQ(RequiredSpaceText(-3 * 1048576), L"-3.0");
 }
 
 TEST(StubLogicTest, FreeSpaceQueryFolder) {

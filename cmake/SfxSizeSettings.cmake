@@ -1,0 +1,18 @@
+# Release settings for the Windows builds. Every package carries a copy of the
+# stub, so the code is optimised for size, and its objects also carry
+# link-time-optimisation code for the programs' links (sfx_windows_program);
+# the tests link the same libraries' ordinary code. Each function and datum
+# gets its own section so that the linker can drop the unused ones, and the
+# symbol table is left out.
+foreach(lang C CXX)
+  string(REGEX REPLACE "-O[0-9s]" "-Os" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
+endforeach()
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections;-fdata-sections>"
+                    "$<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:C,CXX>>:-flto;-ffat-lto-objects>")
+# Links use the ordinary code (the tests, the tools); sfx_windows_program
+# takes the -fno-lto out again for the programs.
+set(SFX_NO_LTO_LINK "$<$<CONFIG:Release>:-fno-lto>")
+add_link_options(-Wl,--gc-sections "$<$<CONFIG:Release>:-s>" "${SFX_NO_LTO_LINK}")
+# Archives need the compiler's wrappers to index link-time-optimisation code.
+set(CMAKE_AR ${CMAKE_CXX_COMPILER_AR})
+set(CMAKE_RANLIB ${CMAKE_CXX_COMPILER_RANLIB})

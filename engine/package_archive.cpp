@@ -1,0 +1,27 @@
+// What both halves of PackageArchive share. Kept apart from the writer so
+// that a program that only reads packages links no compressor.
+#include "engine/package_archive.h"
+
+#include <utility>
+
+#include "common/file_layer.h"
+#include "engine/package_format.h"
+
+namespace sfx {
+
+PackageArchive::PackageArchive() : PackageArchive(OwnModulePath()) {}
+
+PackageArchive::PackageArchive(std::wstring archivePath) : archivePath_(std::move(archivePath)) {}
+
+bool PackageArchive::IsRegularEntryName(const std::wstring& name) {
+  return name.find(L"ShowReadMe") == std::wstring::npos &&
+         name.find(L".AppNameFile") == std::wstring::npos;
+}
+
+void PackageArchive::ReportPercent(int64_t consumed, ProgressCallback callback,
+                                   void* context) const {
+  int percent = format::Percentage(consumed, currentEntrySize_);
+  callback(kProgressPercent, &percent, context);
+}
+
+}  // namespace sfx
