@@ -2,11 +2,22 @@
 
 #include <vector>
 
+#include "engine/resource_update.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace sfx {
+
+pe::PeResult StoreSplash(std::vector<uint8_t>* stub, const std::vector<uint8_t>& gif) {
+  pe::Resource splash;
+  splash.type = pe::ResourceName::Text(u"GIF");
+  splash.name = pe::ResourceName::Text(u"ARCHIVE");
+  splash.language = 0x0400;
+  splash.bytes = gif;
+  return pe::SetResource(stub, splash);
+}
 
 int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
                     const std::wstring& targetPath, ProgressCallback callback, void* context,

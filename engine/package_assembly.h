@@ -2,9 +2,12 @@
 // it, then the archive appended by PackageArchive::WriteArchive.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/package_archive.h"
+#include "engine/pe_image.h"
 
 namespace sfx {
 
@@ -29,5 +32,11 @@ int BuildPackage(PackageArchive& archive, int stubResourceId, const std::wstring
 // is then built without a splash.
 void AddSplashResource(const std::wstring& targetPath, const std::wstring& splashPath);
 #endif
+
+// Stores `gif` into the program image `stub` as the splash resource that the
+// stub shows while it checks itself: type "GIF", name "ARCHIVE", language
+// 0x0400 (neutral, default sublanguage), replacing one already there. On any
+// result but kOk `stub` is unchanged.
+pe::PeResult StoreSplash(std::vector<uint8_t>* stub, const std::vector<uint8_t>& gif);
 
 }  // namespace sfx
