@@ -12,10 +12,12 @@
 
 #include "common/text.h"
 #include "common/whole_file.h"
+#include "engine/package_assembly.h"
 #include "engine/pe_image.h"
 #include "engine/resource_tree.h"
 #include "engine/resource_update.h"
 #include "tests/pe_fixture.h"
+#include "tests/test_support.h"
 
 namespace sfx {
 namespace {
@@ -392,6 +394,54 @@ TEST(PeResourceTest, CutAndScrambledImagesNeverBreakTheWriter) {
   }
 }
 
+// A package's stub image: with the splash when the stub can take it, as it
+// was otherwise; the archive follows the image either way.
+TEST(PeResourceTest, PackagesCarryTheSplashInTheirStubImage) {
+  test::TempFolder dir;
+  const std::string gif = "GIF89a splash";
+  test::WriteBytes(dir / L"splash.gif", gif);
+  test::WriteBytes(dir / L"empty.gif", "");
+  test::WriteBytes(dir / L"setup.exe", "setup program");
+  const std::vector<uint8_t> program = MakeImage({true, true}, ProgramResources()).bytes;
+  std::vector<uint8_t> withSplash = program;
+  ASSERT_EQ(StoreSplash(&withSplash, std::vector<uint8_t>(gif.begin(), gif.end())), PeResult::kOk);
+  const std::vector<uint8_t> notAProgram = {'M', 'Z', 'f', 'a', 'k', 'e'};
+  const struct {
+    const char* what;
+    const std::vector<uint8_t>& stub;
+    const wchar_t* splash;
+    const std::vector<uint8_t>& image;
+  } kCases[] = {
+      {"splash stored", program, L"splash.gif", withSplash},
+      {"no splash given", program, L"", program},
+      {"splash missing", program, L"gone.gif", program},
+      {"splash empty", program, L"empty.gif", program},
+      {"stub cannot take it", notAProgram, L"splash.gif", notAProgram},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PackageArchive archive;
+    archive.AddFile(dir / L"setup.exe", dir.path());
+    archive.RefreshSizes();
+    const std::wstring splash = *c.splash ? dir / c.splash : L"";
+    ASSERT_EQ(AssemblePackage(archive, c.stub.data(), c.stub.size(), dir / L"p.exe", nullptr,
+                              nullptr, splash),
+              kResultSuccess);
+    const std::string package = test::ReadBytes(dir / L"p.exe");
+    ASSERT_GE(package.size(), c.image.size());
+    EXPECT_EQ(package.compare(0, c.image.size(), std::string(c.image.begin(), c.image.end())), 0);
+    const test::DecodedPackage decoded = test::DecodePackage(package);
+    ASSERT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.entries.at(0).dataOffset, static_cast<int32_t>(c.image.size()));
+  }
+  // The file form rewrites a program in place, or leaves it as it was.
+  test::WriteBytes(dir / L"stub.exe", std::string(program.begin(), program.end()));
+  EXPECT_FALSE(AddSplashResource(dir / L"stub.exe", dir / L"gone.gif"));
+  EXPECT_EQ(test::ReadBytes(dir / L"stub.exe"), std::string(program.begin(), program.end()));
+  EXPECT_TRUE(AddSplashResource(dir / L"stub.exe", dir / L"splash.gif"));
+  EXPECT_EQ(test::ReadBytes(dir / L"stub.exe"), std::string(withSplash.begin(), withSplash.end()));
+}
+
 // The stubs of the Windows builds, when this machine built them: the splash
 // goes in and every resource they had comes out the same.
 TEST(PeResourceTest, BuiltStubsTakeTheSplashAndKeepTheirResources) {
@@ -411,7 +461,7 @@ TEST(PeResourceTest, BuiltStubsTakeTheSplashAndKeepTheirResources) {
     EXPECT_GE(original.size(), 17u) << "icons, dialogs, 17 string tables, manifest";
     const std::vector<uint8_t> gif = Bytes(7000, 5);
     std::vector<uint8_t> bytes = stub;
-    ASSERT_EQ(pe::SetResource(&bytes, Splash(gif)), PeResult::kOk);
+    ASSERT_EQ(StoreSplash(&bytes, gif), PeResult::kOk);
     std::vector<Resource> expected = original;
     expected.push_back(Splash(gif));
     ExpectSameResources(ResourcesOf(bytes), expected);
