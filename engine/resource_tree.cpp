@@ -37,8 +37,6 @@ int CompareIgnoringCase(const std::u16string& a, const std::u16string& b) {
   return 0;
 }
 
-size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
-
 // Walks the tree below the resource directory at `base`. Offsets in the tree
 // are relative to `base`; data entries hold addresses.
 class TreeReader {
@@ -238,7 +236,7 @@ std::vector<uint8_t> LayOutResourceSection(const std::vector<Resource>& resource
   }
   std::vector<size_t> dataOffsets;
   for (const Resource* resource : sorted) {
-    end = AlignUp(end, kDataAlignment);
+    end = static_cast<size_t>(AlignUp(end, kDataAlignment));
     dataOffsets.push_back(end);
     end += resource->bytes.size();
   }

@@ -9,10 +9,6 @@ constexpr int kDebugDirectory = 6;
 constexpr size_t kDebugEntrySize = 28;
 constexpr size_t kSectionHeaderSize = 40;
 
-uint64_t AlignUp(uint64_t value, uint64_t alignment) {
-  return (value + alignment - 1) / alignment * alignment;
-}
-
 // Whether the resource section at `home` can be rebuilt in place: nothing
 // but the resource tree lives in it, and what lies behind it can move.
 PeResult CheckLayout(const PeImage& image, int home) {

@@ -22,6 +22,7 @@
 namespace sfx {
 namespace {
 
+using pe::AlignUp;
 using pe::Get16;
 using pe::Get32;
 using pe::PeImage;
@@ -105,10 +106,6 @@ std::vector<Resource> ResourcesOf(const std::vector<uint8_t>& bytes) {
   EXPECT_EQ(PeImage::Parse(bytes.data(), bytes.size(), &image), PeResult::kOk);
   EXPECT_EQ(pe::ReadResources(image, &resources), PeResult::kOk);
   return resources;
-}
-
-uint64_t AlignUp(uint64_t value, uint64_t alignment) {
-  return (value + alignment - 1) / alignment * alignment;
 }
 
 // The headers of a rewritten image describe it: sections in order without
