@@ -10,8 +10,14 @@ namespace sfx {
 
 using format::kMaxOffset;
 
-bool PackageArchive::AddFile(const std::wstring& path, const std::wstring& root) {
+bool PackageArchive::AddFile(const std::wstring& listedPath, const std::wstring& root) {
   if (entryCount_ >= kMaxEntries) return false;
+  // Entry names separate their levels by backslashes on every platform; a
+  // list file on Linux names files with slashes, which the file layer takes
+  // as well, so the same files give the same names (and are packed once).
+  std::wstring path = listedPath;
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
   for (int i = 0; i < entryCount_; ++i)
     if (EqualsNoCase(entries_[i].sourcePath, path)) return true;
   File source = File::OpenRead(path);

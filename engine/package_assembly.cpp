@@ -2,31 +2,57 @@
 
 #include <vector>
 
+#include "common/whole_file.h"
+#include "engine/resource_update.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace sfx {
 
+namespace {
+
+// Empty when the splash cannot be read or is empty.
+std::vector<uint8_t> ReadSplash(const std::wstring& splashPath) {
+  std::vector<uint8_t> gif;
+  if (!ReadWholeFile(splashPath, &gif, Sharing::kExclusive)) gif.clear();
+  return gif;
+}
+
+}  // namespace
+
+pe::PeResult StoreSplash(std::vector<uint8_t>* stub, const std::vector<uint8_t>& gif) {
+  pe::Resource splash;
+  splash.type = pe::ResourceName::Text(u"GIF");
+  splash.name = pe::ResourceName::Text(u"ARCHIVE");
+  splash.language = 0x0400;
+  splash.bytes = gif;
+  return pe::SetResource(stub, splash);
+}
+
+bool AddSplashResource(const std::wstring& targetPath, const std::wstring& splashPath) {
+  std::vector<uint8_t> gif = ReadSplash(splashPath);
+  std::vector<uint8_t> image;
+  return !gif.empty() && ReadWholeFile(targetPath, &image) &&
+         StoreSplash(&image, gif) == pe::PeResult::kOk && WriteWholeFile(targetPath, image);
+}
+
 int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
                     const std::wstring& targetPath, ProgressCallback callback, void* context,
                     const std::wstring& splashPath) {
   if (archive.GetEntryCount() == 0) return kResultEmptyTable;
+  const uint8_t* stubBytes = static_cast<const uint8_t*>(stub);
+  std::vector<uint8_t> image(stubBytes, stubBytes + stubSize);
+  // The splash goes into the image before it is written, so the archive's
+  // offsets follow the grown image.
+  if (!splashPath.empty()) {
+    const std::vector<uint8_t> gif = ReadSplash(splashPath);
+    if (!gif.empty()) StoreSplash(&image, gif);
+  }
   File target = File::Create(targetPath);
   if (!target.IsOpen()) return kResultWriteFailed;
-  bool written = target.Write(stub, stubSize);
-#ifdef _WIN32
-  if (written && !splashPath.empty()) {
-    // The resource update rewrites the image, so the archive's offsets are
-    // taken only after it.
-    target.Close();
-    AddSplashResource(targetPath, splashPath);
-    target = File::OpenReadWrite(targetPath);
-    written = target.IsOpen() && target.SeekToEnd();
-  }
-#else
-  (void)splashPath;
-#endif
+  bool written = target.Write(image.data(), image.size());
   int result = written ? archive.WriteArchive(target, callback, context) : kResultWriteFailed;
   target.Close();
   // A cancelled or broken build must not leave a file that looks like a package.
@@ -53,21 +79,6 @@ int BuildPackage(PackageArchive& archive, int stubResourceId, const std::wstring
   return AssemblePackage(archive, bytes, SizeofResource(nullptr, info), targetPath, callback,
                          context, splashPath);
 }
-
-void AddSplashResource(const std::wstring& targetPath, const std::wstring& splashPath) {
-  File splash = File::OpenRead(splashPath, Sharing::kExclusive);
-  if (!splash.IsOpen()) return;
-  int64_t length = splash.Length();
-  if (length <= 0 || length > 0x7FFFFFFF) return;
-  std::vector<char> bytes(static_cast<size_t>(length));
-  if (!splash.ReadExact(bytes.data(), bytes.size())) return;
-  HANDLE update = BeginUpdateResourceW(targetPath.c_str(), FALSE);
-  if (!update) return;
-  BOOL stored = UpdateResourceW(update, L"GIF", L"ARCHIVE", MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                bytes.data(), static_cast<DWORD>(bytes.size()));
-  EndUpdateResourceW(update, stored ? FALSE : TRUE);  // discard the update when storing failed
-}
-
 #endif
 
 }  // namespace sfx

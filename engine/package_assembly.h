@@ -2,14 +2,19 @@
 // it, then the archive appended by PackageArchive::WriteArchive.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/package_archive.h"
+#include "engine/pe_image.h"
 
 namespace sfx {
 
-// Writes `stub` to `targetPath` (replacing it), stores the splash GIF into it
-// when `splashPath` is not empty (Windows only), and appends the archive.
+// Writes `stub` to `targetPath` (replacing it), with the splash GIF stored
+// into it when `splashPath` is not empty, and appends the archive. A splash
+// file that cannot be read, is empty, or that the stub cannot take leaves
+// the package without a splash.
 // Returns 1002 when a package was written or the build was cancelled (the
 // target is then deleted); 1004 for an empty table and 1005 when the target
 // cannot be written, with nothing left on disk; 1006 or 1005 from the writer
@@ -24,10 +29,17 @@ int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
 int BuildPackage(PackageArchive& archive, int stubResourceId, const std::wstring& targetPath,
                  ProgressCallback callback, void* context, const std::wstring& splashPath);
 
-// Stores the bytes of `splashPath` into `targetPath` as resource
-// "GIF"/"ARCHIVE", language neutral. Silent when anything fails: the package
-// is then built without a splash.
-void AddSplashResource(const std::wstring& targetPath, const std::wstring& splashPath);
 #endif
+
+// Stores `gif` into the program image `stub` as the splash resource that the
+// stub shows while it checks itself: type "GIF", name "ARCHIVE", language
+// 0x0400 (neutral, default sublanguage), replacing one already there. On any
+// result but kOk `stub` is unchanged.
+pe::PeResult StoreSplash(std::vector<uint8_t>* stub, const std::vector<uint8_t>& gif);
+
+// StoreSplash on the program file `targetPath` with the bytes of
+// `splashPath`. False, with `targetPath` unchanged, when either file cannot
+// be read, the splash is empty or the program cannot take it.
+bool AddSplashResource(const std::wstring& targetPath, const std::wstring& splashPath);
 
 }  // namespace sfx

@@ -289,5 +289,20 @@ TEST(WriterTest, ExistingTargetIsReplaced) {
   EXPECT_EQ(package.entries.at(0).dataOffset, static_cast<int32_t>(kStub.size()));
 }
 
+// A list file on Linux names files with slashes: the entry names are the
+// same as from Windows paths, and a file named both ways is packed once.
+TEST(WriterTest, SlashesInListedPathsGiveBackslashNames) {
+  TempFolder dir;
+  WriteBytes(dir / L"sub\\a.txt", "a");
+  std::wstring slashed = dir / L"sub/a.txt";
+  for (wchar_t& c : slashed)
+    if (c == L'\\') c = L'/';
+  PackageArchive archive;
+  ASSERT_TRUE(archive.AddFile(slashed, dir.path()));
+  archive.AddFolder(dir / L"sub", dir.path(), L"");
+  ASSERT_EQ(archive.GetEntryCount(), 1);
+  EXPECT_EQ(archive.Entry(0).name, L"sub\\a.txt");
+}
+
 }  // namespace
 }  // namespace sfx

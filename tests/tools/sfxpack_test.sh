@@ -80,8 +80,14 @@ run verify "$(winpath "$work/missing.exe")"
 check "a missing package" 3 "cannot be opened"
 run build "$(winpath "$work/nolist.txt")" --stub "$(winpath "$work/stub.exe")"
 check "a missing list file" 3 "missing list file"
-run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --splash x.gif
-check "splash is refused clearly" 2 "not supported"
+# A splash that cannot be stored fails the build and writes nothing (the
+# splash itself is tested on real stubs by splash_package_test.sh).
+printf 'GIF89a' >"$work/splash.gif"
+run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --splash "$(winpath "$work/none.gif")" --out "$(winpath "$work/s1.exe")"
+check "a missing splash image" 3 "cannot read the splash image"
+run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --splash "$(winpath "$work/splash.gif")" --out "$(winpath "$work/s2.exe")"
+check "a stub that is no program takes no splash" 3 "not a Windows program"
+[ ! -e "$work/s1.exe" ] && [ ! -e "$work/s2.exe" ] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: a failed splash build wrote a package"; }
 run frobnicate
 check "unknown command" 2 "usage:"
 run --help

@@ -5,6 +5,7 @@
 
 #include "builder/list_file.h"
 #include "common/file_layer.h"
+#include "common/whole_file.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
 #include "tools/sfxpack/console.h"
@@ -12,14 +13,6 @@
 namespace sfx::pack {
 
 namespace {
-
-bool ReadWholeFile(const std::wstring& path, std::vector<char>* bytes) {
-  File file = File::OpenRead(path);
-  int64_t length = file.IsOpen() ? file.Length() : -1;
-  if (length < 0) return false;
-  bytes->resize(static_cast<size_t>(length));
-  return file.ReadExact(bytes->data(), bytes->size());
-}
 
 int OnProgress(int code, const void* data, void* context) {
   if (code == kProgressSourceBytes || code == kProgressPackedBytes)
@@ -60,7 +53,7 @@ int ExitFor(const PackageArchive& archive) {
 }  // namespace
 
 int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
-                 const std::wstring& outPath, int jobs) {
+                 const std::wstring& outPath, const std::wstring& splashPath, int jobs) {
   std::wstring text;
   switch (ReadListFile(listFile, &text)) {
     case ListFileStatus::kRead:
@@ -75,10 +68,23 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
       PrintError(L"not enough memory for " + listFile);
       return kExitInput;
   }
-  std::vector<char> stub;
+  std::vector<uint8_t> stub;
   if (!ReadWholeFile(stubPath, &stub)) {
     PrintError(L"cannot read the stub " + stubPath);
     return kExitInput;
+  }
+  if (!splashPath.empty()) {
+    std::vector<uint8_t> gif;
+    if (!ReadWholeFile(splashPath, &gif) || gif.empty()) {
+      PrintError(L"cannot read the splash image " + splashPath + L" (missing, unreadable or empty)");
+      return kExitInput;
+    }
+    const pe::PeResult stored = StoreSplash(&stub, gif);
+    if (stored != pe::PeResult::kOk) {
+      PrintError(L"cannot store the splash image in " + stubPath + L": " +
+                 pe::DescribePeResult(stored));
+      return kExitInput;
+    }
   }
   PackageArchive archive;
   std::wstring target = ApplyListText(text, archive);

@@ -13,9 +13,11 @@ enum ExitCode : int {
   kExitNothingToPack = 6, // the list names no file that could be packed, or no target
 };
 
+// `splashPath` empty: no splash; otherwise the GIF goes into the stub as
+// sfxbuild stores it, and a splash or stub that cannot take it fails the build.
 // `jobs`: compression threads, 0 for one per processor.
 int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
-                 const std::wstring& outPath, int jobs);
+                 const std::wstring& outPath, const std::wstring& splashPath, int jobs);
 int ListCommand(const std::wstring& package);
 int VerifyCommand(const std::wstring& package);
 int ExtractCommand(const std::wstring& package, const std::wstring& folder);

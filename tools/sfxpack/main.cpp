@@ -15,10 +15,12 @@ namespace {
 
 const wchar_t kUsage[] =
     L"usage:\n"
-    L"  sfxpack build LISTFILE --stub STUB.exe [--out PACKAGE] [--jobs N]\n"
+    L"  sfxpack build LISTFILE --stub STUB.exe [--splash IMAGE.gif] [--out PACKAGE] [--jobs N]\n"
     L"      pack the files a list file names behind the stub; the package goes to\n"
-    L"      the list file's target= path unless --out is given; compresses on N\n"
-    L"      threads (default: one per processor; the package is the same for any N)\n"
+    L"      the list file's target= path unless --out is given. --splash stores the\n"
+    L"      GIF in the stub as sfxbuild does with TempSplashImage.gif (the package\n"
+    L"      then checks its byte sum when it starts). Compresses on N threads\n"
+    L"      (default: one per processor; the package is the same for any N)\n"
     L"  sfxpack list PACKAGE      entries, sizes, application name, program started\n"
     L"  sfxpack verify PACKAGE    check marker, version, position and checksum\n"
     L"  sfxpack extract PACKAGE DIR\n"
@@ -54,7 +56,7 @@ int Run(const std::vector<std::wstring>& args) {
     return kExitOk;
   }
   if (command == L"build") {
-    std::wstring list, stub, out;
+    std::wstring list, stub, out, splash;
     int jobs = 0;
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == L"--stub" && i + 1 < args.size()) stub = args[++i];
@@ -63,12 +65,12 @@ int Run(const std::vector<std::wstring>& args) {
         if (jobs == 0) return Usage(L"--jobs needs a number from 1 to " + std::to_wstring(kMaxJobs));
       }
       else if (args[i] == L"--out" && i + 1 < args.size()) out = args[++i];
-      else if (args[i] == L"--splash") return Usage(L"splash images are not supported by sfxpack; build with sfxbuild.exe");
+      else if (args[i] == L"--splash" && i + 1 < args.size()) splash = args[++i];
       else if (list.empty() && args[i].rfind(L"--", 0) != 0) list = args[i];
       else return Usage(L"unexpected argument: " + args[i]);
     }
     if (list.empty() || stub.empty()) return Usage(L"build needs LISTFILE and --stub STUB.exe");
-    return BuildCommand(list, stub, out, jobs);
+    return BuildCommand(list, stub, out, splash, jobs);
   }
   if ((command == L"list" || command == L"verify") && args.size() == 2)
     return command == L"list" ? ListCommand(args[1]) : VerifyCommand(args[1]);

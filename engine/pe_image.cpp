@@ -1,0 +1,138 @@
+#include "engine/pe_image.h"
+
+namespace sfx::pe {
+
+namespace {
+
+constexpr size_t kDosHeaderSize = 64;
+constexpr size_t kNewHeaderPointer = 0x3C;
+constexpr size_t kFileHeaderSize = 20;
+constexpr size_t kSectionHeaderSize = 40;
+constexpr uint16_t kMagicPe32 = 0x10B;
+constexpr uint16_t kMagicPe32Plus = 0x20B;
+constexpr uint32_t kMaxDirectories = 16;
+constexpr uint32_t kMaxAlignment = 0x10000;
+
+bool IsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+}  // namespace
+
+std::wstring DescribePeResult(PeResult result) {
+  switch (result) {
+    case PeResult::kOk:
+      return L"done";
+    case PeResult::kNotAProgram:
+      return L"not a Windows program (no MZ or PE signature)";
+    case PeResult::kDamagedHeaders:
+      return L"the program headers or section table are damaged";
+    case PeResult::kDamagedResources:
+      return L"the resource directory is damaged";
+    case PeResult::kNoResources:
+      return L"the program has no resource section";
+    case PeResult::kSectionsNotMovable:
+      return L"the resource section shares its place with other data, or sections other than "
+             L"base relocations follow it";
+    case PeResult::kSigned:
+      return L"the program is signed; a resource change would void its signature (sign the "
+             L"package afterwards instead)";
+    case PeResult::kTooLarge:
+      return L"the program would grow beyond 4 GiB";
+  }
+  return L"unknown result";
+}
+
+PeResult PeImage::Parse(const uint8_t* data, size_t size, PeImage* out) {
+  PeImage image;
+  image.data_ = data;
+  image.size_ = size;
+  if (size < kDosHeaderSize || data[0] != 'M' || data[1] != 'Z') return PeResult::kNotAProgram;
+  const uint64_t signature = Get32(data + kNewHeaderPointer);
+  if (signature + 4 + kFileHeaderSize > size) return PeResult::kNotAProgram;
+  if (Get32(data + signature) != 0x00004550) return PeResult::kNotAProgram;  // "PE\0\0"
+
+  image.fileHeader_ = static_cast<size_t>(signature + 4);
+  const uint8_t* fileHeader = data + image.fileHeader_;
+  const uint32_t sectionCount = Get16(fileHeader + 2);
+  const uint32_t optionalSize = Get16(fileHeader + 16);
+  image.optionalHeader_ = image.fileHeader_ + kFileHeaderSize;
+  if (image.optionalHeader_ + uint64_t{optionalSize} > size || optionalSize < 2)
+    return PeResult::kDamagedHeaders;
+
+  const uint8_t* optional = data + image.optionalHeader_;
+  const uint16_t magic = Get16(optional);
+  if (magic != kMagicPe32 && magic != kMagicPe32Plus) return PeResult::kDamagedHeaders;
+  image.is64_ = magic == kMagicPe32Plus;
+  const size_t countField = image.is64_ ? 108 : 92;
+  const size_t firstDirectory = countField + 4;
+  if (optionalSize < firstDirectory) return PeResult::kDamagedHeaders;
+  image.fileAlignment_ = Get32(optional + 36);
+  image.sectionAlignment_ = Get32(optional + 32);
+  if (!IsPowerOfTwo(image.fileAlignment_) || image.fileAlignment_ > kMaxAlignment ||
+      !IsPowerOfTwo(image.sectionAlignment_) || image.sectionAlignment_ < image.fileAlignment_)
+    return PeResult::kDamagedHeaders;
+  image.directoryCount_ = Get32(optional + countField);
+  if (image.directoryCount_ > kMaxDirectories) image.directoryCount_ = kMaxDirectories;
+  if (firstDirectory + 8 * uint64_t{image.directoryCount_} > optionalSize)
+    return PeResult::kDamagedHeaders;
+  image.directories_ = image.optionalHeader_ + firstDirectory;
+
+  const size_t table = image.optionalHeader_ + optionalSize;
+  if (sectionCount == 0 || table + kSectionHeaderSize * uint64_t{sectionCount} > size)
+    return PeResult::kDamagedHeaders;
+  uint64_t nextFreeAddress = 0;
+  for (uint32_t i = 0; i < sectionCount; ++i) {
+    const uint8_t* header = data + table + kSectionHeaderSize * i;
+    Section section;
+    section.headerOffset = table + kSectionHeaderSize * i;
+    section.virtualSize = Get32(header + 8);
+    section.virtualAddress = Get32(header + 12);
+    section.rawSize = Get32(header + 16);
+    section.rawPointer = Get32(header + 20);
+    section.characteristics = Get32(header + 36);
+    // Sections follow each other in address order without overlapping; the
+    // resource writer relies on it when it moves the ones behind its own.
+    if (section.virtualAddress < nextFreeAddress) return PeResult::kDamagedHeaders;
+    nextFreeAddress = uint64_t{section.virtualAddress} + section.Extent();
+    if (nextFreeAddress > 0xFFFFFFFFu) return PeResult::kDamagedHeaders;
+    if (section.rawSize != 0 && uint64_t{section.rawPointer} + section.rawSize > size)
+      return PeResult::kDamagedHeaders;
+    image.sections_.push_back(section);
+  }
+  *out = std::move(image);
+  return PeResult::kOk;
+}
+
+DataDirectory PeImage::Directory(int index) const {
+  const size_t at = DirectoryOffset(index);
+  if (at == 0) return {};
+  return {Get32(data_ + at), Get32(data_ + at + 4)};
+}
+
+size_t PeImage::DirectoryOffset(int index) const {
+  if (index < 0 || static_cast<uint32_t>(index) >= directoryCount_) return 0;
+  return directories_ + 8 * static_cast<size_t>(index);
+}
+
+int PeImage::SectionOf(uint32_t address) const {
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    const Section& section = sections_[i];
+    if (address >= section.virtualAddress &&
+        address - section.virtualAddress < section.Extent())
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const uint8_t* PeImage::At(uint32_t address, uint32_t length) const {
+  const int index = SectionOf(address);
+  if (index < 0) return nullptr;
+  const Section& section = sections_[index];
+  // Past the raw data the loader supplies zeros; a resource never lives there.
+  uint32_t stored = section.rawSize;
+  if (section.virtualSize != 0 && section.virtualSize < stored) stored = section.virtualSize;
+  const uint64_t offset = uint64_t{address} - section.virtualAddress;
+  if (offset + length > stored) return nullptr;
+  return data_ + section.rawPointer + offset;
+}
+
+}  // namespace sfx::pe

@@ -1,0 +1,123 @@
+// The headers of a Windows program image (PE32 or PE32+) held in memory:
+// section table, data directories and the few optional-header fields that a
+// resource change rewrites. Every field that locates something is checked
+// against the image before it is used, so a damaged or hostile file gives a
+// result code, never a read outside the buffer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sfx::pe {
+
+enum class PeResult {
+  kOk,
+  kNotAProgram,        // no "MZ" header or no "PE\0\0" signature
+  kDamagedHeaders,     // a header or the section table does not fit the file,
+                       // or a size, alignment or address is out of range
+  kDamagedResources,   // the resource tree points outside the image, shares
+                       // a directory, or is not three levels deep
+  kNoResources,        // no resource section to extend
+  kSectionsNotMovable, // something other than base relocations lies behind
+                       // the resource section, or shares it
+  kSigned,             // the image carries a certificate table, which a
+                       // change would void
+  kTooLarge,           // the rebuilt image would not fit 32-bit sizes
+};
+
+// An English sentence for messages of the tools.
+std::wstring DescribePeResult(PeResult result);
+
+// Data directory slots used here.
+constexpr int kResourceDirectory = 2;
+constexpr int kSecurityDirectory = 4;  // a file offset, not an address
+constexpr int kBaseRelocationDirectory = 5;
+
+// Section characteristics used here.
+constexpr uint32_t kSectionInitializedData = 0x00000040;
+constexpr uint32_t kSectionDiscardable = 0x02000000;
+
+struct Section {
+  uint32_t virtualSize = 0;
+  uint32_t virtualAddress = 0;
+  uint32_t rawSize = 0;
+  uint32_t rawPointer = 0;
+  uint32_t characteristics = 0;
+  size_t headerOffset = 0;  // where its 40-byte header lies in the image
+
+  // Bytes of address space the section takes before alignment.
+  uint32_t Extent() const { return virtualSize ? virtualSize : rawSize; }
+};
+
+struct DataDirectory {
+  uint32_t address = 0;  // relative virtual address (a file offset for security)
+  uint32_t size = 0;
+};
+
+// Offsets of fields, from the start of the optional header (the same in
+// PE32 and PE32+ up to the stack sizes).
+constexpr size_t kSizeOfInitializedDataField = 8;
+constexpr size_t kSizeOfImageField = 56;
+constexpr size_t kCheckSumField = 64;
+// From the start of the file header (after "PE\0\0").
+constexpr size_t kPointerToSymbolTableField = 8;
+
+class PeImage {
+ public:
+  // Parses the headers of the `size` bytes at `data`, which must stay
+  // unchanged while the object is used.
+  static PeResult Parse(const uint8_t* data, size_t size, PeImage* out);
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool is64() const { return is64_; }
+  uint32_t fileAlignment() const { return fileAlignment_; }
+  uint32_t sectionAlignment() const { return sectionAlignment_; }
+  size_t fileHeaderOffset() const { return fileHeader_; }
+  size_t optionalHeaderOffset() const { return optionalHeader_; }
+  const std::vector<Section>& sections() const { return sections_; }
+
+  // Slot `index` of the data directory; {0, 0} when the header has fewer.
+  DataDirectory Directory(int index) const;
+  // Where slot `index` lies in the image; 0 when the header has fewer.
+  size_t DirectoryOffset(int index) const;
+  // The section whose address range holds `address`; -1 when none does.
+  int SectionOf(uint32_t address) const;
+  // The `length` bytes at `address` as the file stores them in a section;
+  // null unless all of them lie in that section's raw data.
+  const uint8_t* At(uint32_t address, uint32_t length) const;
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool is64_ = false;
+  uint32_t fileAlignment_ = 0;
+  uint32_t sectionAlignment_ = 0;
+  size_t fileHeader_ = 0;
+  size_t optionalHeader_ = 0;
+  size_t directories_ = 0;  // offset of slot 0
+  uint32_t directoryCount_ = 0;
+  std::vector<Section> sections_;
+};
+
+// Little-endian fields of a byte buffer; the caller checks the bounds.
+inline uint16_t Get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+inline uint32_t Get32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+inline void Put16(uint8_t* at, uint16_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void Put32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// `value` rounded up to a multiple of `alignment` (not 0).
+inline uint64_t AlignUp(uint64_t value, uint64_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+}  // namespace sfx::pe

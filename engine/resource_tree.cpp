@@ -1,0 +1,292 @@
+#include "engine/resource_tree.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace sfx::pe {
+
+namespace {
+
+constexpr size_t kDirectoryHeaderSize = 16;
+constexpr size_t kDirectoryEntrySize = 8;
+constexpr size_t kDataEntrySize = 16;
+constexpr uint32_t kHighBit = 0x80000000u;
+constexpr size_t kDataAlignment = 8;
+
+// Uppercase of one UTF-16 unit for the letters of Latin-1, Greek and
+// Cyrillic; other units stay as they are. Resource names are ASCII in
+// practice, and any consistent order is found by the system's lookup as long
+// as it agrees with its comparison for the names actually used.
+char16_t Upper(char16_t unit) {
+  if (unit >= u'a' && unit <= u'z') return unit - 0x20;
+  if (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) return unit - 0x20;
+  if (unit >= 0x3B1 && unit <= 0x3C9 && unit != 0x3C2) return unit - 0x20;
+  if (unit >= 0x430 && unit <= 0x44F) return unit - 0x20;
+  if (unit >= 0x450 && unit <= 0x45F) return unit - 0x50;
+  return unit;
+}
+
+int CompareIgnoringCase(const std::u16string& a, const std::u16string& b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const char16_t x = Upper(a[i]), y = Upper(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return 0;
+}
+
+// Walks the tree below the resource directory at `base`. Offsets in the tree
+// are relative to `base`; data entries hold addresses.
+class TreeReader {
+ public:
+  TreeReader(const PeImage& image, uint32_t base) : image_(image), base_(base) {}
+
+  PeResult Read(std::vector<Resource>* out) {
+    out_ = out;
+    return ReadDirectory(0, 0, Resource());
+  }
+
+ private:
+  const uint8_t* At(uint32_t offset, uint32_t length) const {
+    const uint64_t address = uint64_t{base_} + offset;
+    return address > 0xFFFFFFFFu ? nullptr : image_.At(static_cast<uint32_t>(address), length);
+  }
+
+  bool ReadName(uint32_t field, ResourceName* name) const {
+    if ((field & kHighBit) == 0) {
+      if (field > 0xFFFF) return false;
+      *name = ResourceName::Id(static_cast<uint16_t>(field));
+      return true;
+    }
+    const uint32_t offset = field & ~kHighBit;
+    const uint8_t* length = At(offset, 2);
+    if (!length) return false;
+    const uint32_t units = Get16(length);
+    const uint8_t* text = At(offset, 2 + 2 * units);
+    if (!text) return false;
+    name->isText = true;
+    name->id = 0;
+    name->text.resize(units);
+    for (uint32_t i = 0; i < units; ++i) name->text[i] = static_cast<char16_t>(Get16(text + 2 + 2 * i));
+    return true;
+  }
+
+  // `level` 0 lists types, 1 names, 2 languages; `partial` holds the levels
+  // above.
+  PeResult ReadDirectory(uint32_t offset, int level, const Resource& partial) {
+    // Each directory is visited once: a tree that shares or loops is damaged,
+    // and so the work stays bounded by the size of the image.
+    if (!visited_.insert(offset).second || offset > 0xFFFFFFFFu - kDirectoryHeaderSize)
+      return PeResult::kDamagedResources;
+    const uint8_t* header = At(offset, kDirectoryHeaderSize);
+    if (!header) return PeResult::kDamagedResources;
+    const uint32_t count = uint32_t{Get16(header + 12)} + Get16(header + 14);
+    const uint8_t* entries =
+        At(offset + static_cast<uint32_t>(kDirectoryHeaderSize),
+           static_cast<uint32_t>(kDirectoryEntrySize * count));
+    if (!entries) return PeResult::kDamagedResources;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* entry = entries + kDirectoryEntrySize * i;
+      const uint32_t nameField = Get32(entry);
+      const uint32_t target = Get32(entry + 4);
+      Resource resource = partial;
+      ResourceName name;
+      if (!ReadName(nameField, &name)) return PeResult::kDamagedResources;
+      const bool isDirectory = (target & kHighBit) != 0;
+      if (isDirectory != (level < 2)) return PeResult::kDamagedResources;
+      if (level == 0) resource.type = std::move(name);
+      if (level == 1) resource.name = std::move(name);
+      if (level < 2) {
+        const PeResult result = ReadDirectory(target & ~kHighBit, level + 1, resource);
+        if (result != PeResult::kOk) return result;
+        continue;
+      }
+      if (name.isText) return PeResult::kDamagedResources;  // languages are ids
+      resource.language = name.id;
+      const PeResult result = ReadData(target, &resource);
+      if (result != PeResult::kOk) return result;
+      out_->push_back(std::move(resource));
+    }
+    return PeResult::kOk;
+  }
+
+  PeResult ReadData(uint32_t offset, Resource* resource) {
+    const uint8_t* entry = At(offset, kDataEntrySize);
+    if (!entry) return PeResult::kDamagedResources;
+    const uint32_t address = Get32(entry);
+    const uint32_t size = Get32(entry + 4);
+    // Entries could all name the same large block; what is copied stays
+    // within the size of the image.
+    bytesRead_ += size;
+    if (bytesRead_ > image_.size()) return PeResult::kDamagedResources;
+    const uint8_t* bytes = image_.At(address, size);
+    if (!bytes) return PeResult::kDamagedResources;
+    resource->codePage = Get32(entry + 8);
+    resource->bytes.assign(bytes, bytes + size);
+    return PeResult::kOk;
+  }
+
+  const PeImage& image_;
+  const uint32_t base_;
+  std::vector<Resource>* out_ = nullptr;
+  std::set<uint32_t> visited_;
+  uint64_t bytesRead_ = 0;
+};
+
+// The resources grouped as the tree holds them.
+struct NameNode {
+  const ResourceName* name;
+  std::vector<const Resource*> languages;
+};
+struct TypeNode {
+  const ResourceName* type;
+  std::vector<NameNode> names;
+};
+
+void PutDirectoryHeader(uint8_t* at, const std::vector<const ResourceName*>& names) {
+  size_t texts = 0;
+  for (const ResourceName* name : names) texts += name->isText ? 1 : 0;
+  Put16(at + 12, static_cast<uint16_t>(texts));
+  Put16(at + 14, static_cast<uint16_t>(names.size() - texts));
+}
+
+}  // namespace
+
+ResourceName ResourceName::Id(uint16_t id) {
+  ResourceName name;
+  name.id = id;
+  return name;
+}
+
+ResourceName ResourceName::Text(std::u16string text) {
+  ResourceName name;
+  name.isText = true;
+  name.text = std::move(text);
+  return name;
+}
+
+bool NameBefore(const ResourceName& a, const ResourceName& b) {
+  if (a.isText != b.isText) return a.isText;
+  if (!a.isText) return a.id < b.id;
+  const int order = CompareIgnoringCase(a.text, b.text);
+  return order != 0 ? order < 0 : a.text < b.text;
+}
+
+bool SameName(const ResourceName& a, const ResourceName& b) {
+  if (a.isText != b.isText) return false;
+  return a.isText ? CompareIgnoringCase(a.text, b.text) == 0 : a.id == b.id;
+}
+
+bool SameKey(const Resource& a, const Resource& b) {
+  return SameName(a.type, b.type) && SameName(a.name, b.name) && a.language == b.language;
+}
+
+PeResult ReadResources(const PeImage& image, std::vector<Resource>* out) {
+  const DataDirectory directory = image.Directory(kResourceDirectory);
+  if (directory.address == 0) return PeResult::kOk;
+  return TreeReader(image, directory.address).Read(out);
+}
+
+std::vector<uint8_t> LayOutResourceSection(const std::vector<Resource>& resources,
+                                           uint32_t sectionAddress) {
+  std::vector<const Resource*> sorted;
+  for (const Resource& resource : resources) sorted.push_back(&resource);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Resource* a, const Resource* b) {
+    if (!SameName(a->type, b->type)) return NameBefore(a->type, b->type);
+    if (!SameName(a->name, b->name)) return NameBefore(a->name, b->name);
+    return a->language < b->language;
+  });
+  std::vector<TypeNode> types;
+  for (const Resource* resource : sorted) {
+    if (types.empty() || !SameName(*types.back().type, resource->type))
+      types.push_back({&resource->type, {}});
+    std::vector<NameNode>& names = types.back().names;
+    if (names.empty() || !SameName(*names.back().name, resource->name))
+      names.push_back({&resource->name, {}});
+    names.back().languages.push_back(resource);
+  }
+
+  // Sizes and places: root, type directories, name directories, data
+  // entries, texts, data.
+  // A directory counts its entries in 16 bits, a text its units.
+  constexpr size_t kMaxCount = 0xFFFF;
+  if (types.size() > kMaxCount) return {};
+  size_t typeDirectories = 0, nameDirectories = 0;
+  for (const TypeNode& type : types) {
+    if (type.names.size() > kMaxCount || type.type->text.size() > kMaxCount) return {};
+    typeDirectories += kDirectoryHeaderSize + kDirectoryEntrySize * type.names.size();
+    for (const NameNode& name : type.names) {
+      if (name.languages.size() > kMaxCount || name.name->text.size() > kMaxCount) return {};
+      nameDirectories += kDirectoryHeaderSize + kDirectoryEntrySize * name.languages.size();
+    }
+  }
+  const size_t rootSize = kDirectoryHeaderSize + kDirectoryEntrySize * types.size();
+  const size_t dataEntries = rootSize + typeDirectories + nameDirectories;
+  size_t texts = dataEntries + kDataEntrySize * sorted.size();
+  std::map<std::u16string, size_t> textOffsets;
+  size_t end = texts;
+  auto placeText = [&](const ResourceName& name) {
+    if (name.isText && textOffsets.emplace(name.text, end).second) end += 2 + 2 * name.text.size();
+  };
+  for (const TypeNode& type : types) {
+    placeText(*type.type);
+    for (const NameNode& name : type.names) placeText(*name.name);
+  }
+  std::vector<size_t> dataOffsets;
+  for (const Resource* resource : sorted) {
+    end = static_cast<size_t>(AlignUp(end, kDataAlignment));
+    dataOffsets.push_back(end);
+    end += resource->bytes.size();
+  }
+  if (uint64_t{sectionAddress} + end > 0xFFFFFFFFu) return {};
+
+  std::vector<uint8_t> section(end, 0);
+  auto nameField = [&](const ResourceName& name) -> uint32_t {
+    return name.isText ? kHighBit | static_cast<uint32_t>(textOffsets[name.text]) : name.id;
+  };
+  auto putEntry = [&](size_t at, uint32_t name, uint32_t target) {
+    Put32(&section[at], name);
+    Put32(&section[at + 4], target);
+  };
+  std::vector<const ResourceName*> typeNames;
+  for (const TypeNode& type : types) typeNames.push_back(type.type);
+  PutDirectoryHeader(&section[0], typeNames);
+  size_t typeAt = rootSize, nameAt = rootSize + typeDirectories, dataIndex = 0;
+  for (size_t t = 0; t < types.size(); ++t) {
+    const TypeNode& type = types[t];
+    putEntry(kDirectoryHeaderSize + kDirectoryEntrySize * t, nameField(*type.type),
+             kHighBit | static_cast<uint32_t>(typeAt));
+    std::vector<const ResourceName*> names;
+    for (const NameNode& name : type.names) names.push_back(name.name);
+    PutDirectoryHeader(&section[typeAt], names);
+    for (size_t n = 0; n < type.names.size(); ++n) {
+      const NameNode& name = type.names[n];
+      putEntry(typeAt + kDirectoryHeaderSize + kDirectoryEntrySize * n, nameField(*name.name),
+               kHighBit | static_cast<uint32_t>(nameAt));
+      Put16(&section[nameAt + 14], static_cast<uint16_t>(name.languages.size()));
+      for (size_t l = 0; l < name.languages.size(); ++l) {
+        const Resource& resource = *name.languages[l];
+        const size_t entryAt = dataEntries + kDataEntrySize * dataIndex;
+        putEntry(nameAt + kDirectoryHeaderSize + kDirectoryEntrySize * l, resource.language,
+                 static_cast<uint32_t>(entryAt));
+        Put32(&section[entryAt], sectionAddress + static_cast<uint32_t>(dataOffsets[dataIndex]));
+        Put32(&section[entryAt + 4], static_cast<uint32_t>(resource.bytes.size()));
+        Put32(&section[entryAt + 8], resource.codePage);
+        std::copy(resource.bytes.begin(), resource.bytes.end(),
+                  section.begin() + static_cast<ptrdiff_t>(dataOffsets[dataIndex]));
+        ++dataIndex;
+      }
+      nameAt += kDirectoryHeaderSize + kDirectoryEntrySize * name.languages.size();
+    }
+    typeAt += kDirectoryHeaderSize + kDirectoryEntrySize * type.names.size();
+  }
+  for (const auto& [text, at] : textOffsets) {
+    Put16(&section[at], static_cast<uint16_t>(text.size()));
+    for (size_t i = 0; i < text.size(); ++i) Put16(&section[at + 2 + 2 * i], text[i]);
+  }
+  return section;
+}
+
+}  // namespace sfx::pe

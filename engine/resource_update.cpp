@@ -1,0 +1,155 @@
+#include "engine/resource_update.h"
+
+namespace sfx::pe {
+
+namespace {
+
+constexpr int kDirectorySlots = 16;
+constexpr int kDebugDirectory = 6;
+constexpr size_t kDebugEntrySize = 28;
+constexpr size_t kSectionHeaderSize = 40;
+
+// Whether the resource section at `home` can be rebuilt in place: nothing
+// but the resource tree lives in it, and what lies behind it can move.
+PeResult CheckLayout(const PeImage& image, int home) {
+  const std::vector<Section>& sections = image.sections();
+  const Section& resources = sections[home];
+  const bool hasFollowers = home + 1 < static_cast<int>(sections.size());
+  const uint32_t followersStart = hasFollowers ? sections[home + 1].virtualAddress : 0;
+  // Sections behind the resources get new addresses. Code may refer to a
+  // section by address, so only discardable ones (relocations, debugging
+  // data) may lie there.
+  for (size_t i = home + 1; i < sections.size(); ++i)
+    if ((sections[i].characteristics & kSectionDiscardable) == 0)
+      return PeResult::kSectionsNotMovable;
+  for (int slot = 0; slot < kDirectorySlots; ++slot) {
+    if (slot == kResourceDirectory || slot == kSecurityDirectory) continue;
+    const DataDirectory other = image.Directory(slot);
+    if (other.address == 0) continue;
+    if (uint64_t{other.address} + other.size <= resources.virtualAddress) continue;
+    if (slot == kBaseRelocationDirectory && hasFollowers && other.address >= followersStart)
+      continue;  // moved with its section
+    return PeResult::kSectionsNotMovable;
+  }
+  // Debugging data is found by file offset as well as by address.
+  const DataDirectory debug = image.Directory(kDebugDirectory);
+  if (debug.address != 0) {
+    const uint8_t* entries = image.At(debug.address, debug.size);
+    if (!entries) return PeResult::kDamagedHeaders;
+    for (size_t at = 0; at + kDebugEntrySize <= debug.size; at += kDebugEntrySize)
+      if (Get32(entries + at + 20) >= resources.virtualAddress ||
+          Get32(entries + at + 24) >= resources.rawPointer)
+        return PeResult::kSectionsNotMovable;
+  }
+  // The section's raw data is cut out and replaced; it must not share bytes
+  // with the headers, another section or the symbol table.
+  const uint64_t rawStart = resources.rawPointer;
+  const uint64_t rawEnd = rawStart + resources.rawSize;
+  if (sections.back().headerOffset + kSectionHeaderSize > rawStart)
+    return PeResult::kDamagedHeaders;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const Section& other = sections[i];
+    if (static_cast<int>(i) == home || other.rawSize == 0) continue;
+    if (other.rawPointer < rawEnd && uint64_t{other.rawPointer} + other.rawSize > rawStart)
+      return PeResult::kDamagedHeaders;
+  }
+  const uint32_t symbols = Get32(image.data() + image.fileHeaderOffset() + kPointerToSymbolTableField);
+  if (symbols >= rawStart && symbols < rawEnd) return PeResult::kDamagedHeaders;
+  return PeResult::kOk;
+}
+
+}  // namespace
+
+PeResult SetResource(std::vector<uint8_t>* bytes, const Resource& resource) {
+  PeImage image;
+  PeResult result = PeImage::Parse(bytes->data(), bytes->size(), &image);
+  if (result != PeResult::kOk) return result;
+  const DataDirectory security = image.Directory(kSecurityDirectory);
+  if (security.address != 0 || security.size != 0) return PeResult::kSigned;
+  const DataDirectory directory = image.Directory(kResourceDirectory);
+  if (directory.address == 0) return PeResult::kNoResources;
+  const int home = image.SectionOf(directory.address);
+  if (home < 0) return PeResult::kDamagedResources;
+  const std::vector<Section>& sections = image.sections();
+  const Section old = sections[home];
+  if (old.virtualAddress != directory.address) return PeResult::kSectionsNotMovable;
+  result = CheckLayout(image, home);
+  if (result != PeResult::kOk) return result;
+
+  std::vector<Resource> resources;
+  result = ReadResources(image, &resources);
+  if (result != PeResult::kOk) return result;
+  bool replaced = false;
+  for (Resource& existing : resources) {
+    if (!SameKey(existing, resource)) continue;
+    existing.codePage = resource.codePage;
+    existing.bytes = resource.bytes;
+    replaced = true;
+  }
+  if (!replaced) resources.push_back(resource);
+  const std::vector<uint8_t> section = LayOutResourceSection(resources, old.virtualAddress);
+  if (section.empty()) return PeResult::kTooLarge;
+
+  // New sizes and the distances by which what lies behind the section moves.
+  const uint64_t virtualSize = section.size();
+  const uint64_t rawSize = AlignUp(virtualSize, image.fileAlignment());
+  const uint64_t oldRawEnd = uint64_t{old.rawPointer} + old.rawSize;
+  const int64_t rawShift = static_cast<int64_t>(rawSize) - old.rawSize;
+  const bool hasFollowers = home + 1 < static_cast<int>(sections.size());
+  const uint64_t followersStart = AlignUp(old.virtualAddress + virtualSize, image.sectionAlignment());
+  const int64_t addressShift =
+      hasFollowers ? static_cast<int64_t>(followersStart) - sections[home + 1].virtualAddress : 0;
+  const Section& last = sections.back();
+  const uint64_t imageEnd =
+      hasFollowers ? uint64_t{last.virtualAddress} + addressShift + last.Extent()
+                   : old.virtualAddress + virtualSize;
+  if (static_cast<int64_t>(bytes->size()) + rawShift > 0xFFFFFFFF || imageEnd > 0xFFFFFFFFu ||
+      virtualSize > 0xFFFFFFFFu)
+    return PeResult::kTooLarge;
+
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(bytes->size() + rawShift));
+  out.insert(out.end(), bytes->begin(), bytes->begin() + old.rawPointer);
+  out.insert(out.end(), section.begin(), section.end());
+  out.resize(static_cast<size_t>(old.rawPointer + rawSize), 0);
+  out.insert(out.end(), bytes->begin() + static_cast<ptrdiff_t>(oldRawEnd), bytes->end());
+
+  uint8_t* data = out.data();
+  auto shiftFileOffset = [&](size_t field) {
+    const uint32_t offset = Get32(data + field);
+    if (offset >= oldRawEnd) Put32(data + field, static_cast<uint32_t>(offset + rawShift));
+  };
+  for (size_t i = 0; i < sections.size(); ++i) {
+    uint8_t* header = data + sections[i].headerOffset;
+    if (static_cast<int>(i) == home) {
+      Put32(header + 8, static_cast<uint32_t>(virtualSize));
+      Put32(header + 16, static_cast<uint32_t>(rawSize));
+      continue;
+    }
+    if (sections[i].rawSize != 0) shiftFileOffset(sections[i].headerOffset + 20);
+    if (static_cast<int>(i) > home)
+      Put32(header + 12, static_cast<uint32_t>(sections[i].virtualAddress + addressShift));
+  }
+  shiftFileOffset(image.fileHeaderOffset() + kPointerToSymbolTableField);
+
+  const size_t resourceSlot = image.DirectoryOffset(kResourceDirectory);
+  Put32(data + resourceSlot + 4, static_cast<uint32_t>(virtualSize));
+  const DataDirectory relocations = image.Directory(kBaseRelocationDirectory);
+  if (hasFollowers && relocations.address >= sections[home + 1].virtualAddress)
+    Put32(data + image.DirectoryOffset(kBaseRelocationDirectory),
+          static_cast<uint32_t>(relocations.address + addressShift));
+
+  uint8_t* optional = data + image.optionalHeaderOffset();
+  Put32(optional + kSizeOfImageField,
+        static_cast<uint32_t>(AlignUp(imageEnd, image.sectionAlignment())));
+  if (old.characteristics & kSectionInitializedData) {
+    const int64_t initialized = int64_t{Get32(optional + kSizeOfInitializedDataField)} + rawShift;
+    Put32(optional + kSizeOfInitializedDataField,
+          static_cast<uint32_t>(initialized < 0 ? 0 : initialized));
+  }
+  Put32(optional + kCheckSumField, 0);
+  bytes->swap(out);
+  return PeResult::kOk;
+}
+
+}  // namespace sfx::pe

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# One resource writer for both tools: the same list of files, stub and splash
+# give byte-identical packages from sfxbuild.exe under Wine, from sfxpack on
+# Linux and from sfxpack.exe under Wine, although the list files name the
+# files by Windows and by Linux paths and the targets have different names.
+#
+# usage: same_package_test.sh SFXBUILD SFXSTUB SPLASH_GIF RUNNER SFXPACK_EXE HOST_SFXPACK
+#   RUNNER runs a Windows program (scripts/wine_run.sh) in the Wine session of
+#   scripts/wine_session.sh. HOST_SFXPACK is the native build's sfxpack; the
+#   test is skipped (exit 77) when it has not been built.
+set -uo pipefail
+if [ $# -ne 6 ]; then
+  echo "usage: $0 SFXBUILD SFXSTUB SPLASH_GIF RUNNER SFXPACK_EXE HOST_SFXPACK" >&2
+  exit 2
+fi
+sfxbuild=$1 stub=$2 splash=$3 runner=$4 sfxpack_exe=$5 host_sfxpack=$6
+if [ ! -x "$host_sfxpack" ]; then
+  echo "no native sfxpack at $host_sfxpack (build the native configuration first)"
+  exit 77
+fi
+work=$(mktemp -d /tmp/sfxsame.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+win() { winepath -w "$1" 2>/dev/null; }
+
+mkdir -p "$work/src/sub" "$work/builder" "$work/out"
+printf 'MZ setup program' >"$work/src/setup.exe"
+head -c 300000 /dev/urandom >"$work/src/data.bin"
+printf 'notes\r\n' >"$work/src/sub/notes.txt"
+: >"$work/src/Same1.10.AppNameFile"
+
+# list PATH-STYLE TARGET: the files by Windows (win) or Linux (host) paths.
+list() {
+  local convert=$1 target=$2 root file
+  root=$($convert "$work/src")
+  for file in setup.exe data.bin sub/notes.txt Same1.10.AppNameFile; do
+    printf 'filepath=%s\r\nfilepathroot=%s\r\n' "$($convert "$work/src/$file")" "$root"
+  done
+  printf 'target=%s\r\n' "$($convert "$target")"
+}
+host() { printf '%s' "$1"; }
+
+cp "$sfxbuild" "$work/builder/sfxbuild.exe"
+cp "$splash" "$work/builder/TempSplashImage.gif"
+list win "$work/out/from_sfxbuild.exe" >"$work/builder/sfxbuild.txt"
+"$runner" "$work/builder/sfxbuild.exe" >"$work/sfxbuild.log" 2>&1 || { fail "sfxbuild.exe"; cat "$work/sfxbuild.log"; }
+
+list host "$work/out/host.exe" >"$work/host.txt"
+"$host_sfxpack" build "$work/host.txt" --stub "$stub" --splash "$splash" >"$work/host.log" 2>&1 ||
+  { fail "sfxpack on Linux"; cat "$work/host.log"; }
+
+list win "$work/out/sfxpack_exe.exe" >"$work/windows.txt"
+"$runner" "$sfxpack_exe" build "$(win "$work/windows.txt")" --stub "$(win "$stub")" \
+  --splash "$(win "$splash")" >"$work/sfxpack_exe.log" 2>&1 || { fail "sfxpack.exe under Wine"; cat "$work/sfxpack_exe.log"; }
+
+for package in from_sfxbuild host sfxpack_exe; do
+  [ -s "$work/out/$package.exe" ] || fail "no $package.exe"
+done
+# The splash went in: the image that starts the package is not the stub.
+head -c "$(stat -c %s "$stub")" "$work/out/host.exe" | cmp -s - "$stub" && fail "the stub image carries no splash"
+"$host_sfxpack" verify "$work/out/host.exe" >"$work/verify.log" 2>&1 || { fail "sfxpack verify"; cat "$work/verify.log"; }
+cmp "$work/out/from_sfxbuild.exe" "$work/out/host.exe" || fail "sfxbuild.exe and sfxpack on Linux differ"
+cmp "$work/out/sfxpack_exe.exe" "$work/out/host.exe" || fail "sfxpack.exe and sfxpack on Linux differ"
+
+if [ "$failed" -gt 0 ]; then
+  echo "$failed check(s) failed"
+  exit 1
+fi
+echo "same package from all three: $(stat -c %s "$work/out/host.exe") bytes"
