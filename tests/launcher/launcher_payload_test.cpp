@@ -7,12 +7,15 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/file_layer.h"
 #include "common/unique_handle.h"
 #include "launcher/installed_runtime.h"
+#include "launcher/own_folder.h"
 #include "launcher/private_runtime.h"
 #include "launcher/resource.h"
 #include "launcher/runtime_list.h"
@@ -55,6 +58,7 @@ class PayloadTest : public ::testing::Test {
 
 TEST_F(PayloadTest, PrivateRuntimeLineNGetsResource2001PlusNAndUnsafeLinesWriteNothing) {
   WriteBytes(home_ + L"\\bin\\javaw.exe", "from an earlier run");
+  WriteBytes(home_ + L"\\lib\\stale.txt", "from an earlier run");
   auto program = Program(kRecorderExe,
                          {{IDR_RUNTIME_LIST,
                            "bin\\javaw.exe\r\n"
@@ -77,6 +81,7 @@ TEST_F(PayloadTest, PrivateRuntimeLineNGetsResource2001PlusNAndUnsafeLinesWriteN
   EXPECT_FALSE(Exists(home_ + L"\\lib\\missing.txt"));
   EXPECT_EQ(ReadBytes(home_ + L"\\lib\\caf\u00E9.txt"), "cafe");
   EXPECT_FALSE(Exists(home_ + L"\\for the empty line"));
+  EXPECT_FALSE(Exists(home_ + L"\\lib\\stale.txt")) << "the folder is this run's, made anew";
 }
 
 TEST_F(PayloadTest, ListPresenceDecidesForThePrivateRuntimeWhateverItHolds) {
@@ -96,7 +101,9 @@ TEST_F(PayloadTest, ListPresenceDecidesForThePrivateRuntimeWhateverItHolds) {
     std::wstring home = L"unchanged";
     EXPECT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, &home), c.expected) << c.name;
     EXPECT_EQ(home, c.expected == PrivateRuntime::kExtracted ? home_ : L"unchanged") << c.name;
-    EXPECT_FALSE(IsExistingFolder(home_)) << c.name << ": nothing to write, no folder";
+    // A runtime is only ever started from a folder of this run, even an empty one.
+    EXPECT_EQ(IsExistingFolder(home_), c.expected == PrivateRuntime::kExtracted) << c.name;
+    RemoveDirectoryW(home_.c_str());
   }
 }
 
@@ -159,6 +166,88 @@ TEST_F(PayloadTest, WizardFilesComeFromTheLauncherFolderOrAreWrittenToTheTickFol
     EXPECT_FALSE(IsExistingFolder(tick));
     EXPECT_EQ(ReadBytes(launcher + L"\\archive.gif"), "the package's own image");
   }
+}
+
+// Every file and folder below `root` (relative names), with each file's content.
+std::map<std::wstring, std::string> TreeOf(const std::wstring& root) {
+  std::map<std::wstring, std::string> tree;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::wstring name = item.path().wstring().substr(root.size());
+    tree[name] = item.is_directory() ? "<folder>" : ReadBytes(item.path().wstring());
+  }
+  return tree;
+}
+
+// Another user's folder, file or link in the write-out place: it is removed
+// (a link as a link) and the folder made anew, or, where it cannot be
+// removed, nothing is made there. Whatever a link points to stays untouched.
+TEST_F(PayloadTest, OwnFolderReplacesWhateverStoodInItsPlace) {
+  const std::wstring place = systemTemp_ + L"\\Place";
+  const std::wstring outside = temp_ / L"Outside";
+  WriteBytes(outside + L"\\bin\\javaw.exe", "another user's program");
+  const auto outsideBefore = TreeOf(outside);
+  enum Planted { kNothing, kFolder, kReadOnlyFile, kLinkToFiles };
+  const struct {
+    const char* name;
+    Planted planted;
+    bool made;
+  } kCases[] = {
+      {"nothing", kNothing, true},
+      {"a folder with a read-only program", kFolder, true},
+      {"a read-only file", kReadOnlyFile, true},
+      // Wine cannot remove a link while its target holds files.
+      {"a link to a folder holding files", kLinkToFiles, false},
+  };
+  for (const auto& c : kCases) {
+    switch (c.planted) {
+      case kNothing:
+        break;
+      case kFolder:
+        WriteBytes(place + L"\\bin\\javaw.exe", "planted");
+        WriteBytes(place + L"\\other.txt", "planted");
+        SetFileAttributesW((place + L"\\bin\\javaw.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+        break;
+      case kReadOnlyFile:
+        WriteBytes(place, "planted");
+        SetFileAttributesW(place.c_str(), FILE_ATTRIBUTE_READONLY);
+        break;
+      case kLinkToFiles:
+        if (!test::PlantUnixLink(place, outside)) GTEST_SKIP() << "no Unix links here";
+        break;
+    }
+    EXPECT_EQ(MakeOwnFolder(place), c.made) << c.name;
+    if (c.made) {
+      EXPECT_EQ(GetFileAttributesW(place.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY)) << c.name;
+      EXPECT_TRUE(TreeOf(place).empty()) << c.name;
+    }
+    EXPECT_EQ(TreeOf(outside), outsideBefore) << c.name;
+    DeleteFileW(place.c_str());
+    RemoveDirectoryW(place.c_str());
+  }
+}
+
+// A link planted in either write-out place: nothing is written through it and
+// the flow gets a refusal (message 1) instead of a runtime or wizard files.
+TEST_F(PayloadTest, PlantedLinkRefusesTheRuntimeAndTheWizardFiles) {
+  const std::wstring outside = temp_ / L"Outside";
+  WriteBytes(outside + L"\\bin\\javaw.exe", "another user's program");
+  const auto outsideBefore = TreeOf(outside);
+  const std::wstring tick = systemTemp_ + L"\\-12";
+  if (!test::PlantUnixLink(home_, outside) || !test::PlantUnixLink(tick, outside))
+    GTEST_SKIP() << "no Unix links here";
+
+  auto runtime = Program(kRecorderExe, {{IDR_RUNTIME_LIST, "bin\\javaw.exe\r\n"}, {2001, "javaw"}});
+  std::wstring home = L"unchanged";
+  EXPECT_EQ(ExtractPrivateRuntime(runtime->get(), systemTemp_, &home), PrivateRuntime::kRefused);
+  EXPECT_EQ(home, L"unchanged");
+
+  auto wizard = Program(kWizstartExe, {{IDR_WIZARD_ARCHIVE, "jar"}});
+  const WizardFiles files = PlaceWizardFiles(wizard->get(), temp_ / L"Pkg", systemTemp_, L"-12");
+  EXPECT_TRUE(files.refused);
+  EXPECT_FALSE(files.archiveWritten || files.splashWritten || files.folderMade);
+  RemoveWizardFiles(files);
+
+  EXPECT_EQ(TreeOf(outside), outsideBefore);
 }
 
 // The Java key below a key of the test's own instead of HKEY_LOCAL_MACHINE.

@@ -21,6 +21,50 @@ bool MakePayloadCopy(const std::wstring& source, const std::wstring& target,
          AddPayloadResources(target, resources);
 }
 
+namespace {
+
+// The host's name of an existing Windows path, through Wine's own export.
+std::string UnixPath(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (toUnix == nullptr) return std::string();
+  char* name = toUnix(path.c_str());
+  if (name == nullptr) return std::string();
+  std::string result(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+}  // namespace
+
+bool PlantUnixLink(const std::wstring& link, const std::wstring& target) {
+  const size_t cut = link.rfind(L'\\');
+  const std::string parent = UnixPath(link.substr(0, cut));
+  const std::string to = UnixPath(target);
+  if (cut == std::wstring::npos || parent.empty() || to.empty()) return false;
+  const std::string from = parent + "/" + WideToUtf8(link.substr(cut + 1));
+  // Wine starts a host program named by its host path.
+  const std::string line = "/bin/ln -s " + to + " " + from;
+  std::wstring command = Utf8ToWide(line.data(), line.size());
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info))
+    return false;
+  UniqueKernelHandle process(info.hProcess);
+  UniqueKernelHandle thread(info.hThread);
+  // A host program's exit code does not reach a Wine process: look for the link.
+  WaitForSingleObject(process.get(), 10000);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (GetFileAttributesW(link.c_str()) == (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+      return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 void RegisterJavaRuntime(HKEY root, const std::wstring& version, const wchar_t* javaHome) {
   RegSetKeyValueW(root, kJavaRuntimeKey, L"CurrentVersion", REG_SZ, version.c_str(),
                   static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));

@@ -33,6 +33,12 @@ class ResourceModule {
   UniqueModule module_;
 };
 
+// Makes `link` a Unix symbolic link to the folder `target` (Windows paths of
+// one Wine prefix, no blanks), the way another user's link shows up there:
+// Wine lists it as a folder with a reparse point, and cannot remove it while
+// `target` holds files. False where that cannot be done (not under Wine).
+bool PlantUnixLink(const std::wstring& link, const std::wstring& target);
+
 // Registers an installed Java runtime under `root` as the launcher reads it:
 // "CurrentVersion" = `version` and, unless `javaHome` is null, "JavaHome" of
 // subkey `version`.
