@@ -221,6 +221,7 @@ TEST_F(PayloadTest, OwnFolderReplacesWhateverStoodInItsPlace) {
       EXPECT_TRUE(TreeOf(place).empty()) << c.name;
     }
     EXPECT_EQ(TreeOf(outside), outsideBefore) << c.name;
+    test::RemoveUnixLink(place);
     DeleteFileW(place.c_str());
     RemoveDirectoryW(place.c_str());
   }
@@ -246,6 +247,8 @@ TEST_F(PayloadTest, PlantedLinkRefusesTheRuntimeAndTheWizardFiles) {
   EXPECT_TRUE(files.refused);
   EXPECT_FALSE(files.archiveWritten || files.splashWritten || files.folderMade);
   RemoveWizardFiles(files);
+  test::RemoveUnixLink(home_);
+  test::RemoveUnixLink(tick);
 
   EXPECT_EQ(TreeOf(outside), outsideBefore);
 }

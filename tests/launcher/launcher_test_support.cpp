@@ -36,16 +36,9 @@ std::string UnixPath(const std::wstring& path) {
   return result;
 }
 
-}  // namespace
-
-bool PlantUnixLink(const std::wstring& link, const std::wstring& target) {
-  const size_t cut = link.rfind(L'\\');
-  const std::string parent = UnixPath(link.substr(0, cut));
-  const std::string to = UnixPath(target);
-  if (cut == std::wstring::npos || parent.empty() || to.empty()) return false;
-  const std::string from = parent + "/" + WideToUtf8(link.substr(cut + 1));
-  // Wine starts a host program named by its host path.
-  const std::string line = "/bin/ln -s " + to + " " + from;
+// Runs a host program, named by its host path, and waits for it; its exit
+// code does not reach a Wine process.
+bool RunHostCommand(const std::string& line) {
   std::wstring command = Utf8ToWide(line.data(), line.size());
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
@@ -55,14 +48,36 @@ bool PlantUnixLink(const std::wstring& link, const std::wstring& target) {
     return false;
   UniqueKernelHandle process(info.hProcess);
   UniqueKernelHandle thread(info.hThread);
-  // A host program's exit code does not reach a Wine process: look for the link.
   WaitForSingleObject(process.get(), 10000);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (GetFileAttributesW(link.c_str()) == (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-      return true;
-    Sleep(50);
-  }
-  return false;
+  return true;
+}
+
+// The host's name of `link`, whose folder exists (the link itself is not followed).
+std::string HostLinkPath(const std::wstring& link) {
+  const size_t cut = link.rfind(L'\\');
+  if (cut == std::wstring::npos) return std::string();
+  const std::string parent = UnixPath(link.substr(0, cut));
+  return parent.empty() ? parent : parent + "/" + WideToUtf8(link.substr(cut + 1));
+}
+
+bool IsFolderLink(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) == (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+bool PlantUnixLink(const std::wstring& link, const std::wstring& target) {
+  const std::string from = HostLinkPath(link);
+  const std::string to = UnixPath(target);
+  if (from.empty() || to.empty() || !RunHostCommand("/bin/ln -s " + to + " " + from)) return false;
+  for (int attempt = 0; attempt < 100 && !IsFolderLink(link); ++attempt) Sleep(50);
+  return IsFolderLink(link);
+}
+
+void RemoveUnixLink(const std::wstring& link) {
+  const std::string path = HostLinkPath(link);
+  if (path.empty() || !IsFolderLink(link) || !RunHostCommand("/bin/rm -f " + path)) return;
+  for (int attempt = 0; attempt < 100 && IsFolderLink(link); ++attempt) Sleep(50);
 }
 
 void RegisterJavaRuntime(HKEY root, const std::wstring& version, const wchar_t* javaHome) {

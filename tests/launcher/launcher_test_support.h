@@ -38,6 +38,9 @@ class ResourceModule {
 // Wine lists it as a folder with a reparse point, and cannot remove it while
 // `target` holds files. False where that cannot be done (not under Wine).
 bool PlantUnixLink(const std::wstring& link, const std::wstring& target);
+// Removes such a link from the host's side (Wine itself cannot while its
+// target holds files); what it points to stays.
+void RemoveUnixLink(const std::wstring& link);
 
 // Registers an installed Java runtime under `root` as the launcher reads it:
 // "CurrentVersion" = `version` and, unless `javaHome` is null, "JavaHome" of
