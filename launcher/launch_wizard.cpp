@@ -75,7 +75,8 @@ void LaunchWizard(const LaunchContext& context) {
                                              TickText(GetTickCount()));
   if (files.refused) {
     // Nothing is started; the runtime written out for this run goes again.
-    if (privateRuntime == PrivateRuntime::kExtracted) RemovePrivateRuntime(runtimeHome, SleepBetweenAttempts);
+    if (privateRuntime == PrivateRuntime::kExtracted)
+      RemovePrivateRuntime(runtimeHome, SleepBetweenAttempts);
     ShowLauncherMessage(context.window, IDS_NO_USABLE_JAVA);
     return;
   }
