@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <filesystem>
 #include <map>
@@ -224,6 +225,47 @@ TEST_F(PayloadTest, OwnFolderReplacesWhateverStoodInItsPlace) {
     test::RemoveUnixLink(place);
     DeleteFileW(place.c_str());
     RemoveDirectoryW(place.c_str());
+  }
+}
+
+// The ACL of the write-out folders, as the system reads its text (Wine does
+// not keep a folder's ACL, so it is checked here rather than on the folder):
+// protected from the shared parent, administrators and SYSTEM full control,
+// users read and execute only, all passed on to what is made inside.
+TEST(OwnFolderAcl, AdministratorsAndSystemFullUsersReadAndExecuteNothingInherited) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnFolderSecurity, SDDL_REVISION_1,
+                                                                   &descriptor, nullptr));
+  UniqueLocalMemory owner(descriptor);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  ASSERT_TRUE(present && dacl != nullptr);
+
+  const struct {
+    WELL_KNOWN_SID_TYPE who;
+    ACCESS_MASK mask;
+  } kEntries[] = {
+      {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
+      {WinLocalSystemSid, FILE_ALL_ACCESS},
+      {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE},
+  };
+  ASSERT_EQ(dacl->AceCount, 3);
+  for (DWORD i = 0; i < 3; ++i) {
+    void* entry = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, &entry));
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof(sid);
+    ASSERT_TRUE(CreateWellKnownSid(kEntries[i].who, nullptr, sid, &size));
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
+    EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
+    EXPECT_EQ(allowed->Mask, kEntries[i].mask) << i;
+    EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), sid)) << i;
   }
 }
 
