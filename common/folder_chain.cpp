@@ -11,14 +11,21 @@ static bool IsDriveOrRoot(const std::wstring& parent) {
   return parent.size() == 2 && parent[1] == L':';
 }
 
-bool CreateFolderChain(const std::wstring& path) {
-  MakeFolder(path);
-  if (IsExistingFolder(path)) return true;
+// One level; a folder counts as made by this call only when the creation
+// itself succeeded.
+static bool MakeOne(const std::wstring& path, std::vector<std::wstring>* created) {
+  if (!MakeFolder(path)) return false;
+  if (created) created->push_back(path);
+  return true;
+}
+
+bool CreateFolderChain(const std::wstring& path, std::vector<std::wstring>* created) {
+  if (MakeOne(path, created) || IsExistingFolder(path)) return true;
   size_t cut = LastSeparator(path);
   if (cut == std::wstring::npos) return false;
   std::wstring parent = path.substr(0, cut);
-  if (IsDriveOrRoot(parent) || !CreateFolderChain(parent)) return false;
-  return MakeFolder(path) || IsExistingFolder(path);
+  if (IsDriveOrRoot(parent) || !CreateFolderChain(parent, created)) return false;
+  return MakeOne(path, created) || IsExistingFolder(path);
 }
 
 }  // namespace sfx

@@ -1,12 +1,13 @@
 // Starting a program so that its windows show on the interactive desktop
 // "winsta0\default", optionally waiting until it ends.
 //
-// On Windows XP and later (see windows_version.h) the start first appends
-// entries for the logon SID of the process's token to the DACLs of the window
-// station "winsta0" (two) and its desktop "default" (one), and creates the
-// child while the calling thread impersonates that token. The DACL entries
-// stay after the start; every start appends them again. Older systems create
-// the process directly.
+// On Windows XP and later (see windows_version.h) the start first makes sure
+// the DACLs of the window station "winsta0" (two entries) and its desktop
+// "default" (one) hold entries for the logon SID of the process's token,
+// appending those that are missing, and creates the child while the calling
+// thread impersonates that token. The DACL entries stay after the start; a
+// later start finds them and appends nothing. Older systems create the
+// process directly.
 //
 // The child starts in the caller's current directory, inherits no handles,
 // and its handles are closed before the call returns; the caller gets neither

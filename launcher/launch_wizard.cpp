@@ -53,6 +53,13 @@ void LaunchWizard(const LaunchContext& context) {
 
   const WizardFiles files = PlaceWizardFiles(context.resources, context.launcherFolder, systemTemp,
                                              TickText(GetTickCount()));
+  if (files.refused) {
+    // Nothing is started; the runtime written out for this run goes again.
+    if (privateRuntime == PrivateRuntime::kExtracted)
+      RemoveFolderWithRetries(runtimeHome, SystemRetryClock());
+    ShowLauncherMessage(context.window, IDS_NO_USABLE_JAVA);
+    return;
+  }
   if (!FileExists(files.archive)) {
     ShowLauncherMessage(context.window, IDS_ARCHIVE_MISSING, files.archive);
     return;

@@ -19,8 +19,10 @@ struct LaunchContext {
 
 // Runs the whole flow on the calling thread, which is blocked, without
 // processing messages, while the wizard runs. Shows message 1 when no Java
-// runtime can be used and message 2 when the wizard archive is missing; both
-// end the flow, leaving what was written out so far. Otherwise starts
+// runtime can be used, or when a write-out place in the system's temporary
+// folder cannot be made this run's own or filled (then the private runtime
+// goes again), and message 2 when the wizard archive is missing, leaving what
+// was written out so far; each ends the flow. Otherwise starts
 // "javaw.exe" on the interactive desktop with TEMP and TMP at the system's
 // temporary folder and the launcher folder as its working folder, and
 // afterwards removes the private runtime (with the RunOnce value

@@ -8,6 +8,7 @@
 #include "common/resource_bytes.h"
 #include "launcher/file_output.h"
 #include "launcher/java_command.h"
+#include "launcher/own_folder.h"
 #include "launcher/path_limit.h"
 #include "launcher/resource.h"
 #include "launcher/runtime_list.h"
@@ -28,17 +29,20 @@ bool LiesBehindLink(const std::wstring& home, const std::wstring& line) {
   return false;
 }
 
-void WriteRuntimeFile(HMODULE resources, const std::wstring& home, const std::wstring& line,
+// False only when the file, or its folder, could not be written. A line that
+// names nothing writable (refused, beyond the path limit, behind a link) or
+// has no resource is left out.
+bool WriteRuntimeFile(HMODULE resources, const std::wstring& home, const std::wstring& line,
                       WORD id) {
-  if (!IsRuntimeFileName(line) || LiesBehindLink(home, line)) return;
+  if (!IsRuntimeFileName(line) || LiesBehindLink(home, line)) return true;
   const std::wstring target = home + L"\\" + line;
-  if (!FitsPathBuffer(target)) return;
-  CreateFolderChain(target.substr(0, target.rfind(L'\\')));
-  if (line.empty()) return;  // names the runtime folder itself: nothing to write
+  if (!FitsPathBuffer(target)) return true;
+  if (!CreateFolderChain(target.substr(0, target.rfind(L'\\')))) return false;
+  if (line.empty()) return true;  // names the runtime folder itself: nothing to write
 
   ResourceBytes content;
-  if (FindResourceBytes(resources, RT_RCDATA, MAKEINTRESOURCEW(id), &content))
-    WriteWholeFile(target, content);
+  if (!FindResourceBytes(resources, RT_RCDATA, MAKEINTRESOURCEW(id), &content)) return true;
+  return WriteWholeFile(target, content);
 }
 
 }  // namespace
@@ -59,8 +63,17 @@ PrivateRuntime ExtractPrivateRuntime(HMODULE resources, const std::wstring& syst
   // Without room for its javaw.exe the runtime could never be started.
   if (systemTemp.empty() || !FitsPathBuffer(JavaProgramPath(folder))) return PrivateRuntime::kRefused;
 
+  // The place may hold another user's folder or a link to one: javaw.exe is
+  // only ever started from a folder this run made and filled.
+  if (!MakeOwnFolder(folder)) return PrivateRuntime::kRefused;
   WORD id = IDR_RUNTIME_FIRST_FILE;
-  for (const std::wstring& line : lines) WriteRuntimeFile(resources, folder, line, id++);
+  for (const std::wstring& line : lines) {
+    if (!WriteRuntimeFile(resources, folder, line, id++)) {
+      DeleteFolderTree(folder);
+      RemoveDirectoryW(folder.c_str());
+      return PrivateRuntime::kRefused;
+    }
+  }
   *home = folder;
   return PrivateRuntime::kExtracted;
 }

@@ -9,21 +9,24 @@ namespace sfx {
 
 enum class PrivateRuntime {
   kAbsent,     // no list resource: use the installed runtime
-  kExtracted,  // the list was read and its files written (as far as they could be)
-  kRefused,    // the list is unusable (too long, or no folder fits): no runtime at all
+  kExtracted,  // the list was read and its files written into a folder of this run
+  kRefused,    // the list is unusable (too long, or no folder fits), the folder could not be
+               // made this run's own, or a file could not be written: no runtime at all
 };
 
 // `systemTemp` + "\BundledJVM".
 std::wstring PrivateRuntimeHome(const std::wstring& systemTemp);
 
-// Looks for the list (RT_RCDATA 2000) in `resources` (null: the program file)
-// and writes the file of each line n, resource 2001 + n, to
-// PrivateRuntimeHome(systemTemp) + "\" + line, creating its folders and
-// replacing a file of an earlier run. A line that IsRuntimeFileName refuses,
-// whose target exceeds the path limit or would lie behind a link, whose
-// resource is missing, or whose file cannot be written is left out without a
-// message; its resource number is used up all the same, so that the lines
-// after it keep their files. `*home` is set for kExtracted.
+// Looks for the list (RT_RCDATA 2000) in `resources` (null: the program file),
+// makes PrivateRuntimeHome(systemTemp) this run's own folder (MakeOwnFolder:
+// whatever stood there, an earlier run's files included, is gone) and writes
+// the file of each line n, resource 2001 + n, to that folder + "\" + line,
+// creating its folders. A line that IsRuntimeFileName refuses, whose target
+// exceeds the path limit or would lie behind a link, or whose resource is
+// missing is left out without a message; its resource number is used up all
+// the same, so that the lines after it keep their files. A file or folder
+// that cannot be written gives kRefused, with the folder removed again.
+// `*home` is set for kExtracted.
 PrivateRuntime ExtractPrivateRuntime(HMODULE resources, const std::wstring& systemTemp,
                                      std::wstring* home);
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "common/folder_chain.h"
 #include "common/resource_bytes.h"
 #include "desktop/splash_window.h"
 #include "launcher/file_output.h"
+#include "launcher/own_folder.h"
 #include "launcher/path_limit.h"
 #include "launcher/resource.h"
 
@@ -15,13 +15,6 @@ namespace {
 
 constexpr wchar_t kArchiveName[] = L"\\archive.jar";
 constexpr wchar_t kSplashName[] = L"\\archive.gif";
-
-// Creates the run's folder; false when it cannot be used. The name is
-// predictable and the system's temporary folder is open to every user, so a
-// link found in its place is not written through.
-bool PrepareExtractionFolder(const std::wstring& folder) {
-  return FitsPathBuffer(folder) && CreateFolderChain(folder) && !IsLink(folder);
-}
 
 }  // namespace
 
@@ -40,21 +33,29 @@ WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFold
     return files;
   files.extractionFolder = systemTemp + L"\\" + tickText;
   files.archive = files.extractionFolder + kArchiveName;
-  files.archiveWritten = !systemTemp.empty() && PrepareExtractionFolder(files.extractionFolder) &&
-                         WriteWholeFile(files.archive, archive);
-  if (!files.archiveWritten) return files;
-
+  // The name is predictable and the system's temporary folder open to every
+  // user: the folder must be this run's own before anything goes into it.
+  if (systemTemp.empty() || !MakeOwnFolder(files.extractionFolder)) {
+    files.refused = true;
+    return files;
+  }
+  files.folderMade = true;
+  files.archiveWritten = WriteWholeFile(files.archive, archive);
   ResourceBytes image;
-  if (FindResourceBytes(resources, SplashWindow::kImageType, SplashWindow::kImageName, &image)) {
+  if (files.archiveWritten &&
+      FindResourceBytes(resources, SplashWindow::kImageType, SplashWindow::kImageName, &image)) {
     files.splash = files.extractionFolder + kSplashName;
     files.splashWritten = WriteWholeFile(files.splash, image);
+    files.refused = !files.splashWritten;
   }
+  files.refused = files.refused || !files.archiveWritten;
+  if (files.refused) RemoveWizardFiles(files);
   return files;
 }
 
 void RemoveWizardFiles(const WizardFiles& files) {
-  if (!files.archiveWritten) return;
-  DeleteFileW(files.archive.c_str());
+  if (!files.folderMade) return;
+  if (files.archiveWritten) DeleteFileW(files.archive.c_str());
   if (files.splashWritten) DeleteFileW(files.splash.c_str());
   RemoveDirectoryW(files.extractionFolder.c_str());  // stays when something else is in it
 }

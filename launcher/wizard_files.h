@@ -13,8 +13,12 @@ struct WizardFiles {
   std::wstring archive;           // the archive Java is to run
   std::wstring splash;            // offered to Java when the file exists
   std::wstring extractionFolder;  // empty unless the archive resource was found
+  bool folderMade = false;        // this run made `extractionFolder` its own
   bool archiveWritten = false;    // this run wrote `archive`
   bool splashWritten = false;     // this run wrote `splash`
+  // The run's folder could not be made its own, or a file could not be
+  // written into it: nothing may be started. What was written is gone again.
+  bool refused = false;
 };
 
 // The tick count as a signed 32-bit decimal number (after 2^31 ms of uptime
@@ -22,15 +26,15 @@ struct WizardFiles {
 std::wstring TickText(DWORD tickCount);
 
 // Decides the two paths and writes the files out when `resources` (null: the
-// program file) holds the archive: to `systemTemp` + "\" + `tickText`, the
-// archive, and the image "GIF"/"ARCHIVE" when the program holds it. When the
-// archive cannot be written there, `archive` still names that place, so the
-// caller's existence test fails and its message names it.
+// program file) holds the archive: to `systemTemp` + "\" + `tickText`, made
+// this run's own folder first (MakeOwnFolder), the archive, and the image
+// "GIF"/"ARCHIVE" when the program holds it. When the folder cannot be made
+// or a file cannot be written, `refused` is set.
 WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFolder,
                              const std::wstring& systemTemp, const std::wstring& tickText);
 
 // Deletes what PlaceWizardFiles wrote and its folder if that is then empty;
-// nothing when the archive was not written out. A file this run did not write
+// nothing unless this run made the folder. A file this run did not write
 // (an archive.gif beside the launcher) is never touched.
 void RemoveWizardFiles(const WizardFiles& files);
 

@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "common/file_layer.h"
 #include "common/folder_chain.h"
-#include "common/folder_tools.h"
 #include "stub/resource.h"
 #include "stub/stub_messages.h"
 
@@ -14,27 +15,32 @@ namespace {
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-// Removes the folder the test made; may fail harmlessly.
-void RemoveTestFolder(const std::wstring& folder) {
-  DeleteFolderTree(folder);
-  RemoveDirectoryW(folder.c_str());
+// "\\server\share" with both names present; more may follow after a backslash.
+bool IsNetworkPathForm(const std::wstring& text) {
+  if (text.compare(0, 2, L"\\\\") != 0) return false;
+  const size_t shareStart = text.find(L'\\', 2);
+  if (shareStart == std::wstring::npos || shareStart == 2) return false;
+  return shareStart + 1 < text.size() && text[shareStart + 1] != L'\\';
 }
 
 }  // namespace
 
 bool HasUnpackFolderForm(const std::wstring& text) {
-  if (text.size() >= 2 && text[0] == L'\\' && text[1] == L'\\') return true;
-  return text.size() >= 2 && text[1] == L':' && IsAsciiLetter(text[0]);
+  if (IsNetworkPathForm(text)) return true;
+  return text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == L':' && text[2] == L'\\';
 }
 
 bool CanUnpackInto(const std::wstring& text) {
   if (!HasUnpackFolderForm(text)) return false;
   if (IsExistingFolder(text)) return true;
   // Creating the folder is the one reliable test of the name and the rights.
-  CreateFolderChain(text);
-  const bool created = IsExistingFolder(text);
-  RemoveTestFolder(text);
-  return created;
+  std::vector<std::wstring> created;
+  const bool usable = CreateFolderChain(text, &created) && IsExistingFolder(text);
+  // RemoveDirectoryW alone: it cannot remove a folder that holds anything, so
+  // whatever another process put there in between stays.
+  for (auto folder = created.rbegin(); folder != created.rend(); ++folder)
+    RemoveDirectoryW(folder->c_str());
+  return usable;
 }
 
 bool ValidateFolder(const StubState& state, const std::wstring& text) {

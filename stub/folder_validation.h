@@ -7,13 +7,15 @@
 
 namespace sfx {
 
-// The form of an unpack folder: a network path ("\\..."), or a letter A to
-// Z (either case) followed by ":".
+// The form of an unpack folder: a letter A to Z (either case) followed by
+// ":\", or a network path "\\server\share..." with a server and a share
+// name. A drive-relative text such as "E:" or "C:foo" names the current
+// folder of that drive and is refused.
 bool HasUnpackFolderForm(const std::wstring& text);
 
 // True when `text` has the form and names an existing folder or one that can
-// be created. A folder created for this test is removed again, only its last
-// level: parents created on the way stay.
+// be created. The folders created for this test are removed again, deepest
+// first and only while empty; nothing else is deleted.
 bool CanUnpackInto(const std::wstring& text);
 
 // CanUnpackInto; when it fails, message 15 with the error icon is shown.

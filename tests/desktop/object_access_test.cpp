@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "common/unique_handle.h"
@@ -71,6 +73,56 @@ TEST(GrantAccess, AppendsTheNewEntriesAfterTheOldOnes) {
     EXPECT_EQ(DaclState::kPresent, fake.station.state) << c.name;
     EXPECT_TRUE(station == test::ReadAcl(fake.station.acl)) << c.name;
     EXPECT_TRUE(desktop == test::ReadAcl(fake.desktop.acl)) << c.name;
+  }
+}
+
+// Each start grants again; an entry the SID already holds is not appended a
+// second time, and a DACL that holds them all is not written.
+TEST(GrantAccess, EntriesTheSidAlreadyHoldsAreNotAppendedAgain) {
+  const std::vector<BYTE> sid = test::LogonSid(0x1234);
+  const AceView inheritOnly{ACCESS_ALLOWED_ACE_TYPE, 0x0B, 0xF0000000, sid};
+  const AceView stationItself{ACCESS_ALLOWED_ACE_TYPE, 0x04, 0x000F037F, sid};
+  const AceView desktopEntry{ACCESS_ALLOWED_ACE_TYPE, 0x00, 0x000F01FF, sid};
+  const AceView everyone{ACCESS_ALLOWED_ACE_TYPE, 0, 0x1, test::EveryoneSid()};
+  AceView otherSid = stationItself;
+  otherSid.sid = test::LogonSid(0x1235);
+  AceView fewerRights = stationItself;
+  fewerRights.mask = 0x037F;
+  AceView otherFlags = stationItself;
+  otherFlags.flags = 0;
+  AceView moreRights = desktopEntry;
+  moreRights.mask |= ACCESS_SYSTEM_SECURITY;
+  const struct {
+    const char* name;
+    std::vector<AceView> stationBefore, stationAfter, desktopBefore, desktopAfter;
+  } kCases[] = {
+      {"both held", {everyone, inheritOnly, stationItself}, {everyone, inheritOnly, stationItself},
+       {desktopEntry, everyone}, {desktopEntry, everyone}},
+      {"one of two held", {stationItself}, {stationItself, inheritOnly},
+       {moreRights}, {moreRights}},
+      {"other SID, fewer rights, other flags",
+       {otherSid, fewerRights, otherFlags},
+       {otherSid, fewerRights, otherFlags, inheritOnly, stationItself},
+       {everyone}, {everyone, desktopEntry}},
+  };
+  for (const auto& c : kCases) {
+    FakeSecurity fake;
+    fake.station.acl = test::MakeAcl(c.stationBefore);
+    fake.desktop.acl = test::MakeAcl(c.desktopBefore);
+    SecurityApi api(fake.table);
+    PSID psid = const_cast<BYTE*>(sid.data());
+    for (int start = 0; start < 2; ++start) {
+      ASSERT_TRUE(GrantWindowStationAccess(api, GetProcessHeap(), FakeSecurity::InteractiveStation(), psid).ok);
+      ASSERT_TRUE(GrantDesktopAccess(api, GetProcessHeap(), FakeSecurity::InteractiveDesktop(), psid).ok);
+      EXPECT_TRUE(c.stationAfter == test::ReadAcl(fake.station.acl)) << c.name << " start " << start;
+      EXPECT_TRUE(c.desktopAfter == test::ReadAcl(fake.desktop.acl)) << c.name << " start " << start;
+    }
+    // The second start found everything and wrote nothing.
+    const auto writes = std::count_if(fake.calls.begin(), fake.calls.end(), [](const std::string& call) {
+      return call.rfind("SetUserObjectSecurity", 0) == 0;
+    });
+    const int firstStartWrites = (c.stationBefore != c.stationAfter) + (c.desktopBefore != c.desktopAfter);
+    EXPECT_EQ(writes, firstStartWrites) << c.name;
   }
 }
 

@@ -207,21 +207,22 @@ TEST_F(SecureStartTest, ChildThatCannotBeCreatedLeavesTheJoinedLineAndTheGrants)
   EXPECT_EQ(2u, test::ReadAcl(fake.desktop.acl).size());
 }
 
-TEST_F(SecureStartTest, EveryStartAppendsItsEntriesAgain) {
+// The entries stay after a start; the next start finds them and the DACLs
+// keep their size however often the program is started.
+TEST_F(SecureStartTest, RepeatedStartsDoNotGrowTheDacls) {
   FakeSecurity fake;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     CommandLineBuffer arguments = L"";
     STARTUPINFOW startup = StartupRecord();
     ASSERT_TRUE(Start(fake, program_.c_str(), arguments, startup)) << GetLastError();
   }
   const std::vector<test::AceView> station = test::ReadAcl(fake.station.acl);
   const std::vector<test::AceView> desktop = test::ReadAcl(fake.desktop.acl);
-  ASSERT_EQ(1u + 4u, station.size());
-  ASSERT_EQ(1u + 2u, desktop.size());
-  const BYTE stationFlags[] = {0, 0x0B, 0x04, 0x0B, 0x04};
+  ASSERT_EQ(1u + 2u, station.size());
+  ASSERT_EQ(1u + 1u, desktop.size());
+  const BYTE stationFlags[] = {0, 0x0B, 0x04};
   for (size_t i = 0; i < station.size(); ++i) EXPECT_EQ(stationFlags[i], station[i].flags) << i;
-  EXPECT_EQ(station[1].sid, desktop[2].sid);
-  EXPECT_EQ(station[3].sid, desktop[1].sid);
+  EXPECT_EQ(station[1].sid, desktop[1].sid);
 }
 
 TEST_F(SecureStartTest, OverLongLineStartsNothingAndChangesNothing) {

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/file_layer.h"
 #include "common/unique_handle.h"
 #include "launcher/installed_runtime.h"
+#include "launcher/own_folder.h"
 #include "launcher/private_runtime.h"
 #include "launcher/resource.h"
 #include "launcher/runtime_list.h"
@@ -55,6 +59,7 @@ class PayloadTest : public ::testing::Test {
 
 TEST_F(PayloadTest, PrivateRuntimeLineNGetsResource2001PlusNAndUnsafeLinesWriteNothing) {
   WriteBytes(home_ + L"\\bin\\javaw.exe", "from an earlier run");
+  WriteBytes(home_ + L"\\lib\\stale.txt", "from an earlier run");
   auto program = Program(kRecorderExe,
                          {{IDR_RUNTIME_LIST,
                            "bin\\javaw.exe\r\n"
@@ -77,6 +82,7 @@ TEST_F(PayloadTest, PrivateRuntimeLineNGetsResource2001PlusNAndUnsafeLinesWriteN
   EXPECT_FALSE(Exists(home_ + L"\\lib\\missing.txt"));
   EXPECT_EQ(ReadBytes(home_ + L"\\lib\\caf\u00E9.txt"), "cafe");
   EXPECT_FALSE(Exists(home_ + L"\\for the empty line"));
+  EXPECT_FALSE(Exists(home_ + L"\\lib\\stale.txt")) << "the folder is this run's, made anew";
 }
 
 TEST_F(PayloadTest, ListPresenceDecidesForThePrivateRuntimeWhateverItHolds) {
@@ -96,7 +102,9 @@ TEST_F(PayloadTest, ListPresenceDecidesForThePrivateRuntimeWhateverItHolds) {
     std::wstring home = L"unchanged";
     EXPECT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, &home), c.expected) << c.name;
     EXPECT_EQ(home, c.expected == PrivateRuntime::kExtracted ? home_ : L"unchanged") << c.name;
-    EXPECT_FALSE(IsExistingFolder(home_)) << c.name << ": nothing to write, no folder";
+    // A runtime is only ever started from a folder of this run, even an empty one.
+    EXPECT_EQ(IsExistingFolder(home_), c.expected == PrivateRuntime::kExtracted) << c.name;
+    RemoveDirectoryW(home_.c_str());
   }
 }
 
@@ -134,6 +142,132 @@ TEST_F(PayloadTest, WizardFilesComeFromTheLauncherFolderOrAreWrittenToTheTickFol
     EXPECT_FALSE(IsExistingFolder(tick));
     EXPECT_EQ(ReadBytes(launcher + L"\\archive.gif"), "the package's own image");
   }
+}
+
+// Every file and folder below `root` (relative names), with each file's content.
+std::map<std::wstring, std::string> TreeOf(const std::wstring& root) {
+  std::map<std::wstring, std::string> tree;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::wstring name = item.path().wstring().substr(root.size());
+    tree[name] = item.is_directory() ? "<folder>" : ReadBytes(item.path().wstring());
+  }
+  return tree;
+}
+
+// Another user's folder, file or link in the write-out place: it is removed
+// (a link as a link) and the folder made anew, or, where it cannot be
+// removed, nothing is made there. Whatever a link points to stays untouched.
+TEST_F(PayloadTest, OwnFolderReplacesWhateverStoodInItsPlace) {
+  const std::wstring place = systemTemp_ + L"\\Place";
+  const std::wstring outside = temp_ / L"Outside";
+  WriteBytes(outside + L"\\bin\\javaw.exe", "another user's program");
+  const auto outsideBefore = TreeOf(outside);
+  enum Planted { kNothing, kFolder, kReadOnlyFile, kLinkToFiles };
+  const struct {
+    const char* name;
+    Planted planted;
+    bool made;
+  } kCases[] = {
+      {"nothing", kNothing, true},
+      {"a folder with a read-only program", kFolder, true},
+      {"a read-only file", kReadOnlyFile, true},
+      // Wine cannot remove a link while its target holds files.
+      {"a link to a folder holding files", kLinkToFiles, false},
+  };
+  for (const auto& c : kCases) {
+    switch (c.planted) {
+      case kNothing:
+        break;
+      case kFolder:
+        WriteBytes(place + L"\\bin\\javaw.exe", "planted");
+        WriteBytes(place + L"\\other.txt", "planted");
+        SetFileAttributesW((place + L"\\bin\\javaw.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+        break;
+      case kReadOnlyFile:
+        WriteBytes(place, "planted");
+        SetFileAttributesW(place.c_str(), FILE_ATTRIBUTE_READONLY);
+        break;
+      case kLinkToFiles:
+        if (!test::PlantUnixLink(place, outside)) GTEST_SKIP() << "no Unix links here";
+        break;
+    }
+    EXPECT_EQ(MakeOwnFolder(place), c.made) << c.name;
+    if (c.made) {
+      EXPECT_EQ(GetFileAttributesW(place.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY)) << c.name;
+      EXPECT_TRUE(TreeOf(place).empty()) << c.name;
+    }
+    EXPECT_EQ(TreeOf(outside), outsideBefore) << c.name;
+    test::RemoveUnixLink(place);
+    DeleteFileW(place.c_str());
+    RemoveDirectoryW(place.c_str());
+  }
+}
+
+// The ACL of the write-out folders, as the system reads its text (Wine does
+// not keep a folder's ACL, so it is checked here rather than on the folder):
+// protected from the shared parent, administrators and SYSTEM full control,
+// users read and execute only, all passed on to what is made inside.
+TEST(OwnFolderAcl, AdministratorsAndSystemFullUsersReadAndExecuteNothingInherited) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnFolderSecurity, SDDL_REVISION_1,
+                                                                   &descriptor, nullptr));
+  UniqueLocalMemory owner(descriptor);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  ASSERT_TRUE(present && dacl != nullptr);
+
+  const struct {
+    WELL_KNOWN_SID_TYPE who;
+    ACCESS_MASK mask;
+  } kEntries[] = {
+      {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
+      {WinLocalSystemSid, FILE_ALL_ACCESS},
+      {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE},
+  };
+  ASSERT_EQ(dacl->AceCount, 3);
+  for (DWORD i = 0; i < 3; ++i) {
+    void* entry = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, &entry));
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof(sid);
+    ASSERT_TRUE(CreateWellKnownSid(kEntries[i].who, nullptr, sid, &size));
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
+    EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
+    EXPECT_EQ(allowed->Mask, kEntries[i].mask) << i;
+    EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), sid)) << i;
+  }
+}
+
+// A link planted in either write-out place: nothing is written through it and
+// the flow gets a refusal (message 1) instead of a runtime or wizard files.
+TEST_F(PayloadTest, PlantedLinkRefusesTheRuntimeAndTheWizardFiles) {
+  const std::wstring outside = temp_ / L"Outside";
+  WriteBytes(outside + L"\\bin\\javaw.exe", "another user's program");
+  const auto outsideBefore = TreeOf(outside);
+  const std::wstring tick = systemTemp_ + L"\\-12";
+  if (!test::PlantUnixLink(home_, outside) || !test::PlantUnixLink(tick, outside))
+    GTEST_SKIP() << "no Unix links here";
+
+  auto runtime = Program(kRecorderExe, {{IDR_RUNTIME_LIST, "bin\\javaw.exe\r\n"}, {2001, "javaw"}});
+  std::wstring home = L"unchanged";
+  EXPECT_EQ(ExtractPrivateRuntime(runtime->get(), systemTemp_, &home), PrivateRuntime::kRefused);
+  EXPECT_EQ(home, L"unchanged");
+
+  auto wizard = Program(kWizstartExe, {{IDR_WIZARD_ARCHIVE, "jar"}});
+  const WizardFiles files = PlaceWizardFiles(wizard->get(), temp_ / L"Pkg", systemTemp_, L"-12");
+  EXPECT_TRUE(files.refused);
+  EXPECT_FALSE(files.archiveWritten || files.splashWritten || files.folderMade);
+  RemoveWizardFiles(files);
+  test::RemoveUnixLink(home_);
+  test::RemoveUnixLink(tick);
+
+  EXPECT_EQ(TreeOf(outside), outsideBefore);
 }
 
 // The Java key below a key of the test's own instead of HKEY_LOCAL_MACHINE.

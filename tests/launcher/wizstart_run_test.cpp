@@ -278,6 +278,43 @@ TEST_F(WizstartRunTest, PrivateRuntimeIsWrittenOutUsedAndRemovedWithoutReadingTh
   EXPECT_EQ(RunOnceValue(), L"<absent>");
 }
 
+// Another user got to BundledJVM first. A read-only javaw.exe of theirs in a
+// folder is replaced by this run's copy; a link whose target holds files
+// cannot be removed (under Wine), so nothing is started and message 1 shows.
+// What the link points to is never touched, and the planted program (a
+// recorder that would write the record) never runs.
+TEST_F(WizstartRunTest, PlantedRuntimePlaceIsNeverStartedFrom) {
+  RegisterUnreadableRuntime();
+  PutWizardBesideLauncher(false);
+  const std::wstring launcher = InstallLauncher({
+      {IDR_RUNTIME_LIST, "bin\\javaw.exe\r\n"},
+      {2001, ReadBytes(kRecorderExe)},
+  });
+  const std::wstring outside = temp_ / L"Outside";
+  WriteBytes(outside + L"\\bin\\javaw.exe", ReadBytes(kRecorderExe));
+
+  {  // a folder with a read-only program that is not even a program
+    WriteBytes(BundledJvm() + L"\\bin\\javaw.exe", "planted");
+    WriteBytes(BundledJvm() + L"\\planted.txt", "planted");
+    ASSERT_TRUE(SetFileAttributesW((BundledJvm() + L"\\bin\\javaw.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+    const Record record = RunWithoutMessage(launcher);
+    EXPECT_EQ(record.count(L"commandline") ? record.at(L"commandline") : L"<not started>",
+              L"\"" + BundledJvm() + L"\\bin\\javaw.exe\" -jar \"" + pkg_ + L"\\archive.jar\"");
+    EXPECT_FALSE(IsExistingFolder(BundledJvm()));
+    EXPECT_EQ(RunOnceValue(), L"<absent>");
+  }
+  {  // a link to another folder
+    DeleteFileW(record_.c_str());
+    if (!test::PlantUnixLink(BundledJvm(), outside)) GTEST_SKIP() << "no Unix links here";
+    const auto message = RunToMessage(launcher);
+    test::RemoveUnixLink(BundledJvm());
+    EXPECT_EQ(message.second, kNoJavaEnglish);
+    EXPECT_EQ(ReadBytes(outside + L"\\bin\\javaw.exe"), ReadBytes(kRecorderExe));
+    EXPECT_FALSE(Exists(outside + L"\\bin\\javaw.exe.record.txt"));
+    EXPECT_EQ(RunOnceValue(), L"<absent>");
+  }
+}
+
 TEST_F(WizstartRunTest, EmptyRuntimeListStillCountsAsPrivate) {
   RegisterInstalledRuntime();  // would run, were the registry read
   PutWizardBesideLauncher(true);

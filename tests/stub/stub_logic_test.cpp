@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,29 +129,77 @@ TEST(StubLogicTest, FolderForm) {
     const wchar_t* text;
     bool usable;
   } kCases[] = {
-      {L"C:\\Temp", true}, {L"z:", true},      {L"\\\\server\\share", true},
-      {L"1:\\x", false},   {L"C", false},      {L"", false},
-      {L"Temp\\x", false}, {L"\\Temp", false}, {L"\u00c4:\\x", false},
+      {L"C:\\Temp", true},
+      {L"z:\\", true},
+      {L"\\\\server\\share", true},
+      {L"\\\\server\\share\\new", true},
+      // Drive-relative: the current folder of that drive, not a fixed place.
+      {L"z:", false},
+      {L"E:", false},
+      {L"C:foo", false},
+      {L"C:foo\\bar", false},
+      // A network path needs a server and a share name.
+      {L"\\\\server", false},
+      {L"\\\\server\\", false},
+      {L"\\\\\\share", false},
+      {L"\\\\", false},
+      {L"1:\\x", false},
+      {L"C", false},
+      {L"", false},
+      {L"Temp\\x", false},
+      {L"\\Temp", false},
+      {L"\u00c4:\\x", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(HasUnpackFolderForm(c.text), c.usable) << c.text;
 }
 
-TEST(StubLogicTest, FolderCheckRemovesOnlyTheLevelItCreated) {
+// Every folder and file below `root`, with each file's content.
+std::map<std::wstring, std::string> TreeOf(const std::wstring& root) {
+  std::map<std::wstring, std::string> tree;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    tree[item.path().wstring()] =
+        item.is_directory() ? "<folder>" : test::ReadBytes(item.path().wstring());
+  }
+  return tree;
+}
+
+// The check creates a folder that does not exist to see whether it can, and
+// must leave exactly what was there before: no folder of its own behind, no
+// file or folder that it did not make removed.
+TEST(StubLogicTest, FolderCheckLeavesTheTreeAsItFoundIt) {
   test::TempFolder temp;
-  // An existing folder is taken as it is.
-  EXPECT_TRUE(CanUnpackInto(temp.path()));
-  EXPECT_TRUE(IsExistingFolder(temp.path()));
+  test::WriteBytes(temp / L"keep.txt", "keep");
+  test::WriteBytes(temp / L"existing\\inner.txt", "inner");
+  // A drive-relative text means the current folder of that drive; here that
+  // is a folder holding a file, which a clean-up of such a text would empty.
+  wchar_t saved[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW((temp / L"existing").c_str()));
+  const std::wstring drive = temp.path().substr(0, 2);  // "C:"
 
-  // A\B\C below an existing folder: A and B stay, C is gone again.
-  EXPECT_TRUE(CanUnpackInto(temp / L"A\\B\\C"));
-  EXPECT_TRUE(IsExistingFolder(temp / L"A\\B"));
-  EXPECT_FALSE(IsExistingFolder(temp / L"A\\B\\C"));
-
-  // Below a file nothing can be created; the file is untouched.
-  test::WriteBytes(temp / L"file.txt", "keep");
-  EXPECT_FALSE(CanUnpackInto(temp / L"file.txt\\sub"));
-  EXPECT_EQ(test::ReadBytes(temp / L"file.txt"), "keep");
-  EXPECT_FALSE(CanUnpackInto(L"1:\\x"));
+  const std::wstring overLongName(300, L'a');  // longer than any file system allows
+  const struct {
+    std::wstring text;
+    bool usable;
+  } kCases[] = {
+      {temp / L"existing", true},
+      {temp / L"existing\\new", true},
+      {temp / L"A\\B\\C", true},  // a chain of three new folders
+      {temp / L"A\\B\\C\\", true},
+      {drive, false},
+      {drive + L"new", false},
+      {drive + L"A\\B", false},
+      {L"\\\\no-such-server\\share\\new", false},
+      {temp / L"A\\B\\" + overLongName, false},  // A and B can be made, the last level not
+      {temp / L"keep.txt\\sub", false},
+      {L"1:\\x", false},
+  };
+  const auto before = TreeOf(temp.path());
+  for (const auto& c : kCases) {
+    EXPECT_EQ(CanUnpackInto(c.text), c.usable) << c.text;
+    EXPECT_EQ(TreeOf(temp.path()), before) << c.text;
+  }
+  SetCurrentDirectoryW(saved);
 }
 
 TEST(StubLogicTest, UnpackFolderIsAlwaysNew) {
