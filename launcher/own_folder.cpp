@@ -16,35 +16,6 @@ const wchar_t kOwnFolderSecurity[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OIC
 
 namespace {
 
-bool NothingThere(const std::wstring& path) {
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-  const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// Removes what stands at `path`. A link is removed as a link: RemoveDirectoryW
-// and DeleteFileW act on the link itself, never on what it points to.
-bool ClearPlace(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return NothingThere(path);
-  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    if (folder) {
-      RemoveDirectoryW(path.c_str());
-    } else {
-      DeleteFileW(path.c_str());
-    }
-  } else if (folder) {
-    DeleteFolderTree(path);  // never enters a link inside
-    RemoveDirectoryW(path.c_str());
-  } else {
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-      SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    DeleteFileW(path.c_str());
-  }
-  return NothingThere(path);
-}
-
 bool CreateWithOwnAcl(const std::wstring& path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnFolderSecurity, SDDL_REVISION_1,
@@ -89,7 +60,8 @@ bool IsRealFolder(const std::wstring& path) {
 }  // namespace
 
 bool MakeOwnFolder(const std::wstring& folder) {
-  return FitsPathBuffer(folder) && ClearPlace(folder) && CreateWithOwnAcl(folder) &&
+  // Whatever stood there goes first, a link as a link (never entered).
+  return FitsPathBuffer(folder) && RemoveTree(folder) && CreateWithOwnAcl(folder) &&
          IsRealFolder(folder);
 }
 
