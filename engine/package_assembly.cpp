@@ -1,12 +1,33 @@
 #include "engine/package_assembly.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "engine/entry_names.h"
+#include "engine/pe_image.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace sfx {
+
+namespace {
+
+// The package's byte sum must not depend on the two header fields that
+// signing rewrites, so the stub copy carries them as zero (an unsigned
+// program needs neither).
+bool ClearSignatureFieldsInFile(File& target) {
+  unsigned char headers[pe::kHeaderWindow];
+  int64_t length = target.Length();
+  if (length < 0) return false;
+  size_t size = static_cast<size_t>(std::min<int64_t>(length, sizeof headers));
+  if (!target.ReadAt(0, headers, size)) return false;
+  if (!pe::ClearSignatureFields(headers, size)) return true;  // not a program image
+  return target.Seek(0) && target.Write(headers, size) && target.SeekToEnd();
+}
+
+}  // namespace
 
 int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
                     const std::wstring& targetPath, ProgressCallback callback, void* context,
@@ -27,6 +48,7 @@ int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
 #else
   (void)splashPath;
 #endif
+  written = written && ClearSignatureFieldsInFile(target);
   int result = written ? archive.WriteArchive(target, callback, context) : kResultWriteFailed;
   target.Close();
   // A cancelled or broken build must not leave a file that looks like a package.
@@ -63,7 +85,8 @@ void AddSplashResource(const std::wstring& targetPath, const std::wstring& splas
   if (!splash.ReadExact(bytes.data(), bytes.size())) return;
   HANDLE update = BeginUpdateResourceW(targetPath.c_str(), FALSE);
   if (!update) return;
-  BOOL stored = UpdateResourceW(update, L"GIF", L"ARCHIVE", MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+  BOOL stored = UpdateResourceW(update, kSplashResourceType, kSplashResourceName,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
                                 bytes.data(), static_cast<DWORD>(bytes.size()));
   EndUpdateResourceW(update, stored ? FALSE : TRUE);  // discard the update when storing failed
 }

@@ -5,6 +5,7 @@
 #include "common/folder_tools.h"
 #include "common/registry.h"
 #include "desktop/launch.h"
+#include "engine/entry_names.h"
 
 namespace sfx {
 
@@ -91,7 +92,7 @@ HandOffResult HandOffToInstaller(const HandOffJob& job, HandOffWindow& window,
   }
 
   window.ShowDoneAndHide();
-  const int setupEntry = archive.GetEntryName(0).find(L"ShowReadMe") != std::wstring::npos ? 1 : 0;
+  const int setupEntry = IsReadMeName(archive.GetEntryName(0)) ? 1 : 0;
   const std::wstring programPath = job.targetFolder + L"\\" + archive.GetEntryName(setupEntry);
 
   const std::wstring valuePath = DeleteUnpackedValuePath();

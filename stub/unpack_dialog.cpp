@@ -5,6 +5,7 @@
 
 #include "common/file_layer.h"
 #include "common/folder_tools.h"
+#include "engine/entry_names.h"
 #include "framework/strings.h"
 #include "stub/check_package.h"
 #include "stub/disk_space.h"
@@ -19,10 +20,6 @@
 namespace sfx {
 
 namespace {
-
-// The read-me entry's name holds this; a package with it as entry 0 gets the
-// interactive dialog.
-constexpr wchar_t kReadMeMark[] = L"ShowReadMe";
 
 std::wstring EnvironmentValue(const wchar_t* name) {
   DWORD units = GetEnvironmentVariableW(name, nullptr, 0);
@@ -82,7 +79,7 @@ void UnpackDialog::FillTexts() {
 }
 
 void UnpackDialog::DecideStartMode() {
-  if (archive_.GetEntryName(0).find(kReadMeMark) != std::wstring::npos) return;  // interactive
+  if (IsReadMeName(archive_.GetEntryName(0))) return;  // interactive
 
   // Automatic: the dialog never shows; the proposed folder is used as it is.
   const std::wstring& display = names_.displayName;
