@@ -614,10 +614,11 @@ TEST_F(LargePackageTest, CancelWhileUnpackingLeavesNothingAndStartsNothing) {
 // Packages that tests/e2e/signing_test.sh built with sfxbuild and signed
 // with scripts/sign_package.sh; it names their folder in SFX_SIGNED_PACKAGES
 // and runs this test alone (the usual test list leaves it out). Signing puts
-// the certificate after the trailer and rewrites the program header's
-// CheckSum and security directory, which the package's byte sum covers: the
-// stub only notices when it verifies the sum, which it does for a package
-// with a splash image unless the package carries a "setup.QX" entry.
+// the certificate table after the trailer and rewrites the program header's
+// CheckSum and certificate-table entry, which the byte sum counts as zero:
+// every signed package checks itself and runs, the one with a splash (which
+// verifies the sum) too, whatever the size of the signature, and an archive
+// hidden inside the certificate table is never the one unpacked.
 class SignedPackageTest : public E2eTest {};
 
 // The file offset and size of the certificate table of a program file (the
@@ -636,22 +637,21 @@ std::pair<uint32_t, uint32_t> CertificateTable(const std::string& file) {
   return {u32(security), u32(security + 4)};
 }
 
-TEST_F(SignedPackageTest, SignedPackagesRunUnlessTheyVerifyTheirByteSum) {
+TEST_F(SignedPackageTest, SignedPackagesCheckThemselvesAndRun) {
   wchar_t folder[MAX_PATH] = {};
   if (GetEnvironmentVariableW(L"SFX_SIGNED_PACKAGES", folder, MAX_PATH) == 0)
     GTEST_SKIP() << "run by tests/e2e/signing_test.sh";
   const std::wstring appName = L"E2eSigned1.10";
-  const struct {
-    const wchar_t* file;
-    bool runs;
-  } kCases[] = {
-      {L"plain.exe", true},      // no splash: the byte sum is not verified
-      {L"splash.exe", false},    // verified: the signature changed the header
-      {L"splash_qx.exe", true},  // "setup.QX" switches the verification off
+  const wchar_t* const kPackages[] = {
+      L"plain.exe",      // no splash: the byte sum is not verified
+      L"splash.exe",     // verified, with the signed fields counted as zero
+      L"splash_qx.exe",  // "setup.QX" switches the verification off
+      L"big.exe",        // a signature of over 9933 bytes
+      L"hidden.exe",     // plain.exe with another package in its certificate table
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.file);
-    const std::wstring package = std::wstring(folder) + L"\\" + c.file;
+  for (const wchar_t* file : kPackages) {
+    SCOPED_TRACE(testing::Message() << file);
+    const std::wstring package = std::wstring(folder) + L"\\" + file;
     const std::string bytes = ReadBytes(package);
     ASSERT_FALSE(bytes.empty());
     const auto [certificateAt, certificateSize] = CertificateTable(bytes);
@@ -659,19 +659,14 @@ TEST_F(SignedPackageTest, SignedPackagesRunUnlessTheyVerifyTheirByteSum) {
     EXPECT_EQ(certificateAt + static_cast<size_t>(certificateSize), bytes.size())
         << "the signature ends the file";
     const std::string marker("!\0Q\0U\0I\0B\0_\0S\0F\0X\0!\0", 20);
-    const size_t markerAt = bytes.rfind(marker);
+    const size_t markerAt = bytes.rfind(marker, certificateAt);
     ASSERT_NE(markerAt, std::string::npos);
-    EXPECT_LT(markerAt, certificateAt) << "the trailer comes before the signature";
-    EXPECT_LE(bytes.size() - markerAt, 9999u) << "the trailer is within the search window";
+    EXPECT_LE(certificateAt - (markerAt + 66), 7u) << "the trailer ends where the signature begins";
 
     StubProcess stub;
     ASSERT_TRUE(stub.Start(package));
     ProcessTree tree(stub.id());
-    if (c.runs) {
-      ExpectWizardRun(tree, UnpackFolder(appName), nullptr);
-    } else {
-      ExpectDamaged(tree, UnpackFolder(appName));
-    }
+    ExpectWizardRun(tree, UnpackFolder(appName), nullptr);
   }
 }
 
