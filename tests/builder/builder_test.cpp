@@ -227,8 +227,7 @@ TEST_F(BuilderTest, FailedBuildsEndSilentlyWithTheirExitCode) {
     const wchar_t* list;
     DWORD exitCode;
   } kCases[] = {
-      {"only missing files", L"filepath=<D>\\gone.exe\r\nfilepathroot=<D>\r\ntarget=<D>\\p.exe\r\n",
-       kExitNothingToPack},
+      {"no file line", L"target=<D>\\p.exe\r\n", kExitNothingToPack},
       {"no target line", L"filepath=<D>\\setup.exe\r\nfilepathroot=<D>\r\n", kExitTargetNotWritten},
       {"target folder cannot be made",
        L"filepath=<D>\\setup.exe\r\nfilepathroot=<D>\r\ntarget=<D>\\setup.exe\\sub\\p.exe\r\n",
@@ -279,6 +278,47 @@ TEST_F(BuilderTest, ListFileProblemsShowTheirMessageAndWriteNothing) {
     DeleteFileW(ListPath().c_str());
   }
   EXPECT_EQ(FolderItems(dir_.path()), (std::set<std::wstring>{L"sfxbuild.exe", L"setup.exe"}));
+}
+
+// A package holds every listed file or is not written: the message names the
+// file, the exit code the reason.
+TEST_F(BuilderTest, ListsThatCannotBePackedWholeNameTheFileAndWriteNothing) {
+  WriteBytes(dir_ / L"src\\setup.exe", "x");
+  const struct {
+    const char* what;
+    const wchar_t* list;
+    const wchar_t* named;  // the path the message names
+    DWORD exitCode;
+  } kCases[] = {
+      {"a missing file",
+       L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\src\r\n"
+       L"filepath=<D>\\src\\gone.exe\r\nfilepathroot=<D>\\src\r\ntarget=<D>\\p.exe\r\n",
+       L"<D>\\src\\gone.exe", kExitSourceUnreadable},
+      {"a device name",
+       L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\src\r\n"
+       L"filepath=<D>\\src\\LPT1.log\r\nfilepathroot=<D>\\src\r\ntarget=<D>\\p.exe\r\n",
+       L"<D>\\src\\LPT1.log", kExitNameRefused},
+      {"a root that cuts the name",
+       L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\sr\r\ntarget=<D>\\p.exe\r\n",
+       L"<D>\\src\\setup.exe", kExitBadRoot},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteList(c.list);
+    std::wstring named = c.named;
+    ReplaceAll(named, L"<D>", dir_.path());
+    BuilderProcess process;
+    ASSERT_TRUE(Start(process));
+    HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(test::MessageBoxText(box).find(L"\"" + named + L"\""), std::wstring::npos)
+        << WideToUtf8(test::MessageBoxText(box));
+    test::PressButton(box, IDOK);
+    DWORD code = 0;
+    ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_FALSE(test::Exists(dir_ / L"p.exe"));
+  }
 }
 
 TEST_F(BuilderTest, EscapeAsksAndNoGoesOnWithoutLoss) {
