@@ -15,6 +15,7 @@
 #include "common/unique_handle.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
+#include "engine/pe_image.h"
 #include "tests/builder/builder_driver.h"
 #include "tests/test_support.h"
 #include "tests/wine_support.h"
@@ -111,6 +112,12 @@ std::string SplashResource(const std::wstring& package) {
   return bytes ? std::string(bytes, SizeofResource(module.get(), info)) : std::string();
 }
 
+// `image` with its CheckSum and certificate-table entry set to zero.
+std::string WithoutSignatureFields(std::string image) {
+  pe::ClearSignatureFields(reinterpret_cast<unsigned char*>(&image[0]), image.size());
+  return image;
+}
+
 class BuilderTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { test::KeepWindowsUnmanagedUnderWine(L"sfxbuild.exe"); }
@@ -183,8 +190,9 @@ TEST_F(BuilderTest, BuildsWithoutAClickIntoANewFolder) {
     EXPECT_TRUE(SameContent(dir_ / (std::wstring(L"x\\") + name), dir_ / (std::wstring(L"src\\") + name)))
         << name;
 
-  // Without a splash image the stub is written as it was built.
-  std::string stub = ReadBytes(BuildPath(SFX_STUB_EXE));
+  // Without a splash image the stub is written as it was built, but for the
+  // two header fields that signing rewrites, which the writer sets to zero.
+  std::string stub = WithoutSignatureFields(ReadBytes(BuildPath(SFX_STUB_EXE)));
   std::string package = ReadBytes(target);
   ASSERT_GT(stub.size(), 0u);
   EXPECT_EQ(package.compare(0, stub.size(), stub), 0);
@@ -214,8 +222,8 @@ TEST_F(BuilderTest, SplashImageGoesIntoTheStubAndTheTargetIsReplaced) {
   const std::wstring expected = dir_ / L"expected.exe";
   ASSERT_TRUE(CopyFileW(BuildPath(SFX_STUB_EXE).c_str(), expected.c_str(), FALSE));
   AddSplashResource(expected, splash);
-  std::string image = ReadBytes(expected);
-  EXPECT_NE(image, ReadBytes(BuildPath(SFX_STUB_EXE)));
+  std::string image = WithoutSignatureFields(ReadBytes(expected));
+  EXPECT_NE(image, WithoutSignatureFields(ReadBytes(BuildPath(SFX_STUB_EXE))));
   EXPECT_EQ(package.compare(0, image.size(), image), 0);
   EXPECT_EQ(archive.Entry(0).dataOffset, static_cast<int32_t>(image.size()));
 }
