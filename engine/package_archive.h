@@ -159,13 +159,13 @@ class PackageArchive {
   int64_t GetUnpackedSize();             // regular entries only; 0 when the load fails
   int64_t GetPackedSize();               // regular entries only; 0 when the load fails
   // Extracts the regular entries, last first, into `folder`. Stores the
-  // callback for later ExtractEntry calls. 1002, 1005, 1006 or a load code.
+  // callback for later ExtractEntry calls. 1002, 1005 or a load code.
   // An entry's input ends at its compressed size and its output at its
   // unpacked size: a stream that gives more or fewer bytes, or does not end
   // exactly at its compressed size, fails the entry (1005) and its partial
   // file is removed.
   int ExtractAll(const std::wstring& folder, ProgressCallback callback, void* context);
-  // Extracts one entry whatever its name. 1002, 1005, 1006 or a load code.
+  // Extracts one entry whatever its name. 1002, 1005 or a load code.
   int ExtractEntry(int index, const std::wstring& folder);
   // Where extraction writes; not owned, must outlive its use. Files on disk
   // by default.
