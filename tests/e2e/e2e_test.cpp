@@ -46,10 +46,8 @@ using Files = std::map<std::wstring, std::string>;
 constexpr DWORD kBuildTimeoutMs = 120000;
 constexpr DWORD kRunTimeoutMs = 30000;
 constexpr DWORD kJavaWaitMs = 1000;  // how long the fake javaw.exe runs
-// The large package: many entries with long names, so that the check under
-// the splash (a table load per entry while it looks for "setup.QX", then the
-// byte sum) lasts long enough to be watched; and a large file, so that the
-// unpacking lasts long enough to be interrupted twice.
+// The large package: many entries with long names, and a large file, so
+// that the unpacking lasts long enough to be interrupted twice.
 constexpr int kManyFiles = 500;
 constexpr size_t kLargeFileBytes = 24u << 20;
 
@@ -566,20 +564,11 @@ TEST_F(LargePackageTest, SplashShowsWhileThePackageIsCheckedAndHidesBeforeTheUnp
   EXPECT_EQ(area.right - area.left, 120);  // the size of the image
   EXPECT_EQ(area.bottom - area.top, 80);
 
-  // What the screen shows there while the check runs (most of a second):
-  // the image's colours, where black (the see-through colour) is all the
-  // empty screen shows, and more than one of its frames (10 of 100 ms each)
-  // although the check blocks the thread that made the window.
-  std::set<std::vector<DWORD>> pictures;
-  for (const DWORD start = GetTickCount();
-       IsWindowVisible(splash) && GetTickCount() - start < kRunTimeoutMs; Sleep(5)) {
-    std::vector<DWORD> pixels = test::ScreenPixels(area);
-    if (std::any_of(pixels.begin(), pixels.end(), [](DWORD pixel) { return pixel != 0; }))
-      pictures.insert(std::move(pixels));
-  }
-  EXPECT_FALSE(pictures.empty()) << "the splash never reached the screen";
-  EXPECT_GE(pictures.size(), 2u) << "the splash did not move on the screen";
-
+  // The check reads the table once and sums the file in one pass: it is
+  // over too soon to watch the animation's frames here (the splash tests in
+  // tests/desktop show them moving while the thread that made the window is
+  // blocked). What remains to show is that the splash is hidden before the
+  // unpacking.
   const HWND progress = test::WaitForWindow([id] { return FindProgressDialog(id); }, kRunTimeoutMs);
   ASSERT_NE(progress, nullptr) << "no progress dialog";
   EXPECT_TRUE(IsWindow(splash));
