@@ -35,6 +35,19 @@ BuildExitCode OutcomeOfBuild(int result, ListFileStatus listStatus) {
   }
 }
 
+struct ProblemReport {
+  ListProblem problem;
+  UINT message;
+  BuildExitCode exitCode;
+};
+constexpr ProblemReport kProblemReports[] = {
+    {ListProblem::kUnreadableFile, IDS_FILE_UNREADABLE, kExitSourceUnreadable},
+    {ListProblem::kRefusedName, IDS_NAME_REFUSED, kExitNameRefused},
+    {ListProblem::kTooManyFiles, IDS_TOO_MANY_FILES, kExitTooManyFiles},
+    {ListProblem::kFileTooLarge, IDS_FILE_TOO_LARGE, kExitFileTooLarge},
+    {ListProblem::kBadRoot, IDS_BAD_ROOT, kExitBadRoot},
+};
+
 }  // namespace
 
 BuildDialog::BuildDialog(const BuilderPaths& paths) : Dialog(IDD), paths_(paths) {
@@ -75,12 +88,27 @@ void BuildDialog::ReadList() {
       break;
   }
   // After messages 3 and 4 the text is empty: the build finds nothing to pack.
-  targetPath_ = ApplyListText(text, archive_);
+  ListOutcome list = ApplyListText(text, archive_);
+  targetPath_ = list.target;
+  if (list.problem != ListProblem::kNone) RefuseList(list);
 }
 
-void BuildDialog::ShowListMessage(UINT stringId) {
-  ShowMessageBox(hwnd(), LoadFormattedString(stringId, paths_.listFilePath), title_,
-                 MB_OK | MB_ICONWARNING);
+void BuildDialog::RefuseList(const ListOutcome& list) {
+  for (const ProblemReport& report : kProblemReports) {
+    if (report.problem != list.problem) continue;
+    ShowListMessage(report.message, list.path);
+    outcome_ = report.exitCode;
+  }
+  // Nothing has been written: a package holds every listed file or none.
+  startPending_ = false;
+  stage_ = Stage::kFinished;
+  EndDialog(IDCANCEL);
+}
+
+void BuildDialog::ShowListMessage(UINT stringId) { ShowListMessage(stringId, paths_.listFilePath); }
+
+void BuildDialog::ShowListMessage(UINT stringId, const std::wstring& path) {
+  ShowMessageBox(hwnd(), LoadFormattedString(stringId, path), title_, MB_OK | MB_ICONWARNING);
 }
 
 void BuildDialog::OnPaint() {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "builder/exit_code.h"
-#include "builder/list_file.h"
+#include "engine/list_file.h"
 #include "builder/resource.h"
 #include "engine/package_archive.h"
 #include "framework/dialog.h"
@@ -49,6 +49,9 @@ class BuildDialog : public Dialog {
   void RunBuild();
   void SetProgressRange(int64_t total);
   void ShowListMessage(UINT stringId);
+  void ShowListMessage(UINT stringId, const std::wstring& path);
+  // Shows why the list cannot be packed and closes the dialog unbuilt.
+  void RefuseList(const ListOutcome& list);
 
   BuilderPaths paths_;
   PackageArchive archive_;

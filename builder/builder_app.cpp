@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "builder/build_dialog.h"
-#include "builder/list_file.h"
-#include "common/text.h"
+#include "common/command_line.h"
+#include "engine/list_file.h"
 
 namespace sfx {
 

@@ -13,8 +13,13 @@ enum BuildExitCode : int {
   kExitNothingToPack = 5,      // the list names no readable file
   kExitNoStubResource = 6,     // the stub image resource is missing
   kExitTargetNotWritten = 7,   // no target, or it cannot be created or written
-  kExitSourceUnreadable = 8,   // a listed file could not be read while packing
+  kExitSourceUnreadable = 8,   // a listed file is missing or unreadable (message 7 when
+                               // found while reading the list), or became so while packing
   kExitNoWindow = 9,           // the build dialog could not be created
+  kExitNameRefused = 10,       // message 8: an entry name a package may not hold
+  kExitTooManyFiles = 11,      // message 9: more than 512 files
+  kExitFileTooLarge = 12,      // message 10: a file of 2 GiB or more
+  kExitBadRoot = 13,           // message 11: a root line missing or not a leading folder
 };
 
 }  // namespace sfx

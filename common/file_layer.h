@@ -10,7 +10,10 @@
 
 namespace sfx {
 
-enum class Sharing { kExclusive, kReadWrite };
+// What other openers of the same file may do while it is open here. kReadOnly
+// lets others read but refuses writers and deleters (and renames), so the
+// bytes read through this handle stay the bytes that were checked.
+enum class Sharing { kExclusive, kReadOnly, kReadWrite };
 
 // A move-only open file; closed by its destructor or Close().
 class File {
@@ -42,6 +45,10 @@ class File {
     size_t got = 0;
     return Read(buffer, size, &got) && got == size;
   }
+  // Reads exactly `size` bytes starting at `offset`; false when the file
+  // ends before or on a file error. Moves the file position on Windows only:
+  // callers of ReadAt never rely on it.
+  bool ReadAt(int64_t offset, void* buffer, size_t size);
   // Writes all `size` bytes or reports false.
   bool Write(const void* data, size_t size);
   bool Seek(int64_t offset);  // absolute offset from the start
@@ -65,8 +72,8 @@ class File {
 bool ForEachFolderItem(const std::wstring& folder,
                        const std::function<void(const std::wstring& name, bool isFolder)>& visit);
 
-// Looks a file up by path; on success `*sizeLow` is the low 32 bits of its size.
-bool FindFileSize(const std::wstring& path, uint32_t* sizeLow);
+// Looks a file up by path; on success `*size` is its size in bytes.
+bool FindFileSize(const std::wstring& path, uint64_t* size);
 
 bool CanRead(const std::wstring& path);       // read permission test
 bool DeleteFilePath(const std::wstring& path);

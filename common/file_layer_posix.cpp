@@ -73,6 +73,19 @@ bool File::Read(void* buffer, size_t size, size_t* got) {
   return true;
 }
 
+bool File::ReadAt(int64_t offset, void* buffer, size_t size) {
+  if (offset < 0) return false;
+  auto* out = static_cast<char*>(buffer);
+  while (size > 0) {
+    ssize_t n = pread(fd_, out, size, offset);
+    if (n <= 0) return false;
+    out += n;
+    offset += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool File::Write(const void* data, size_t size) {
   const auto* in = static_cast<const char*>(data);
   while (size > 0) {
@@ -111,10 +124,10 @@ bool ForEachFolderItem(const std::wstring& folder,
   return true;
 }
 
-bool FindFileSize(const std::wstring& path, uint32_t* sizeLow) {
+bool FindFileSize(const std::wstring& path, uint64_t* size) {
   struct stat st;
   if (stat(NativePath(path).c_str(), &st) != 0) return false;
-  *sizeLow = static_cast<uint32_t>(st.st_size);
+  *size = static_cast<uint64_t>(st.st_size);
   return true;
 }
 

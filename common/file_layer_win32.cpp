@@ -24,7 +24,9 @@ static HANDLE OpenHandle(const std::wstring& path, DWORD access, DWORD share, DW
 }
 
 File File::OpenRead(const std::wstring& path, Sharing sharing) {
-  DWORD share = sharing == Sharing::kReadWrite ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : 0;
+  DWORD share = 0;
+  if (sharing == Sharing::kReadOnly) share = FILE_SHARE_READ;
+  if (sharing == Sharing::kReadWrite) share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   return File(OpenHandle(path, GENERIC_READ, share, OPEN_EXISTING));
 }
 
@@ -55,6 +57,23 @@ bool File::Read(void* buffer, size_t size, size_t* got) {
     *got += n;
     if (n == 0) break;
     out += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool File::ReadAt(int64_t offset, void* buffer, size_t size) {
+  if (offset < 0) return false;
+  auto* out = static_cast<char*>(buffer);
+  while (size > 0) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD n = 0;
+    if (!ReadFile(handle_, out, chunk, &n, &at) || n == 0) return false;
+    out += n;
+    offset += n;
     size -= n;
   }
   return true;
@@ -107,12 +126,12 @@ bool ForEachFolderItem(const std::wstring& folder,
   return true;
 }
 
-bool FindFileSize(const std::wstring& path, uint32_t* sizeLow) {
+bool FindFileSize(const std::wstring& path, uint64_t* size) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(path.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);
-  *sizeLow = data.nFileSizeLow;
+  *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return true;
 }
 

@@ -128,14 +128,4 @@ void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring
   }
 }
 
-std::wstring ProgramPathFromCommandLine(const std::wstring& commandLine) {
-  if (!commandLine.empty() && commandLine[0] == L'"') {
-    size_t close = commandLine.find(L'"', 1);
-    return commandLine.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
-  }
-  size_t end = commandLine.find(L' ');
-  if (end == std::wstring::npos) end = commandLine.find(L'\t');
-  return commandLine.substr(0, end);
-}
-
 }  // namespace sfx

@@ -22,8 +22,4 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
 // Replaces every occurrence of `what` in `text` by `with`.
 void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring& with);
 
-// The program path as the process's command line gives it: the quoted part,
-// or the text up to the first blank (else tab).
-std::wstring ProgramPathFromCommandLine(const std::wstring& commandLine);
-
 }  // namespace sfx

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "desktop/animated_image.h"
+#include "engine/entry_names.h"
 
 namespace sfx {
 
@@ -19,9 +20,10 @@ void CenterOnScreen(HWND window);
 
 class SplashWindow {
  public:
-  // Where the splash image is stored in a program file.
-  static constexpr const wchar_t* kImageType = L"GIF";
-  static constexpr const wchar_t* kImageName = L"ARCHIVE";
+  // Where the splash image is stored in a program file: where a package
+  // keeps it (the naming rules are the engine's).
+  static constexpr const wchar_t* kImageType = kSplashResourceType;
+  static constexpr const wchar_t* kImageName = kSplashResourceName;
 
   SplashWindow() = default;
   SplashWindow(const SplashWindow&) = delete;

@@ -38,13 +38,16 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
 
     int64_t compressed = 0;
     int64_t reported = 0;
+    int64_t packed = 0;
     while (!IsCancelled()) {
       piece = queue.Take(i);
       if (piece.kind == CompressedPiece::kStopped) break;
       if (piece.kind == CompressedPiece::kFailed) return kResultWriteFailed;
+      if (piece.kind == CompressedPiece::kReadFailed) return kResultReadFailed;
       if (!piece.bytes.empty() && !file.Write(piece.bytes.data(), piece.bytes.size()))
         return kResultWriteFailed;
       compressed += static_cast<int64_t>(piece.bytes.size());
+      packed = piece.consumed;
       if (piece.kind == CompressedPiece::kEnd) break;
       if (callback && piece.consumed != reported) {
         reported = piece.consumed;
@@ -55,6 +58,9 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
     }
     if (offset + compressed > format::kMaxOffset) return kResultWriteFailed;
     entry.compressedSize = static_cast<int32_t>(compressed);
+    // The table must describe the stream exactly, even when the source
+    // changed size after it was measured.
+    if (!IsCancelled()) entry.unpackedSize = static_cast<int32_t>(packed);
     if (callback) callback(kProgressEntryDone, &entry, context);
     sizesBefore += static_cast<uint32_t>(entry.unpackedSize);
   }

@@ -3,95 +3,168 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/folder_chain.h"
 #include "common/text.h"
+#include "engine/entry_names.h"
 #include "engine/package_archive.h"
 #include "engine/package_format.h"
+#include "engine/pe_signature.h"
 
 namespace sfx {
 
 namespace {
 
-// Holds the end of the archive file in memory, growing towards the start on
+// Holds the end of the archive in memory, growing towards the start on
 // demand, so that the trailer and the table are parsed from one or a few
-// reads instead of one read per field.
+// reads instead of one read per field. `end` is where the archive must end:
+// the file's length, or the start of a signed package's certificate table.
 class TailWindow {
  public:
-  TailWindow(File& file, int64_t length) : file_(file), length_(length), start_(length) {}
+  TailWindow(ByteSource& source, int64_t end) : source_(source), end_(end), start_(end) {}
 
-  // Makes bytes [offset, length) available; false if offset is before the
+  // Makes bytes [offset, end) available; false if offset is before the
   // file's start or reading fails.
   bool Cover(int64_t offset) {
     if (offset < 0) return false;
     if (offset >= start_) return true;
-    int64_t grow = std::max<int64_t>(start_ - offset, std::max<int64_t>(length_ - start_, 65536));
+    int64_t grow = std::max<int64_t>(start_ - offset, std::max<int64_t>(end_ - start_, 65536));
     int64_t newStart = std::max<int64_t>(0, start_ - grow);
     std::vector<unsigned char> front(static_cast<size_t>(start_ - newStart));
-    if (!file_.Seek(newStart) || !file_.ReadExact(front.data(), front.size())) return false;
+    if (!source_.ReadAt(newStart, front.data(), front.size())) return false;
     front.insert(front.end(), bytes_.begin(), bytes_.end());
     bytes_.swap(front);
     start_ = newStart;
     return true;
   }
-  // Pointer to `size` bytes at `offset`, or null when they are not inside
-  // the file.
+  // Pointer to `size` bytes at `offset`, or null when they are not all
+  // before the end.
   const unsigned char* At(int64_t offset, int64_t size) {
-    if (offset < 0 || size < 0 || offset + size > length_ || !Cover(offset)) return nullptr;
+    if (offset < 0 || size < 0 || offset > end_ || size > end_ - offset || !Cover(offset))
+      return nullptr;
     return bytes_.data() + (offset - start_);
   }
 
  private:
-  File& file_;
-  int64_t length_;
+  ByteSource& source_;
+  int64_t end_;
   int64_t start_;
   std::vector<unsigned char> bytes_;
 };
 
+// Zero bytes that may stand between a signed package's trailer and its
+// certificate table, which begins on an 8-byte boundary.
+constexpr int64_t kMaxSignatureAlignment = 7;
+
 }  // namespace
 
 int PackageArchive::LoadTable(bool verifyChecksum) {
-  for (PackageEntry& entry : entries_) entry = PackageEntry{};
-  entryCount_ = 0;
-  report_ = LoadReport{};
+  Parse();
+  int result = parsed_.result;
+  report_ = parsed_.report;
+  if (verifyChecksum && parsed_.checksumOffset >= 0) {
+    report_.storedChecksum = parsed_.storedChecksum;
+    if (TakeSum()) report_.computedChecksum = parsed_.sum;
+    if (!parsed_.sumTaken || parsed_.storedChecksum != parsed_.sum) {
+      report_.issue = LoadIssue::kChecksumMismatch;
+      result = kResultChecksumMismatch;
+    }
+  }
+  entryCount_ = result == kResultSuccess ? parsed_.count : 0;
+  return result;
+}
 
-  File file = File::OpenRead(archivePath_);
-  if (!file.IsOpen()) return Fail(LoadIssue::kCannotOpen, kResultCannotOpenArchive);
-  int64_t length = file.Length();
+void PackageArchive::Parse() {
+  if (parsed_.done) return;
+  parsed_.done = true;
+  if (!source_) source_ = FileSource::Open(archivePath_);
+  parsed_.result = source_ ? ParseTrailerAndTable()
+                           : Fail(LoadIssue::kCannotOpen, kResultCannotOpenArchive);
+  if (parsed_.result != kResultSuccess) parsed_.count = 0;
+}
+
+// The byte sum of everything before the checksum field, taken once. In a
+// signed package the header's CheckSum and certificate-table entry count as
+// zero: signing rewrites them, and the writer wrote them as zero.
+bool PackageArchive::TakeSum() {
+  if (parsed_.sumTaken) return true;
+  format::ByteSum sum;
+  if (!format::SumPrefix(*source_, parsed_.checksumOffset, &sum)) return false;
+  if (parsed_.report.isSigned) {
+    const struct {
+      size_t offset, size;
+    } kFields[] = {{parsed_.signatureFields.checkSumOffset, pe::kCheckSumSize},
+                   {parsed_.signatureFields.certificateEntryOffset, pe::kCertificateEntrySize}};
+    for (const auto& field : kFields) {
+      unsigned char bytes[8];
+      if (static_cast<int64_t>(field.offset + field.size) > parsed_.checksumOffset ||
+          !source_->ReadAt(static_cast<int64_t>(field.offset), bytes, field.size))
+        return false;
+      sum.Remove(bytes, field.size);
+    }
+  }
+  parsed_.sum = sum.Value();
+  parsed_.sumTaken = true;
+  return true;
+}
+
+int PackageArchive::ParseTrailerAndTable() {
+  ByteSource& source = *source_;
+  const int64_t length = source.Length();
   if (length < 0) return Fail(LoadIssue::kCannotOpen, kResultCannotOpenArchive);
-  TailWindow tail(file, length);
+  LoadReport& report = parsed_.report;
 
-  // The marker search covers the last 9999 bytes, or the whole file when it
-  // is shorter; the first match from the end wins.
-  int64_t lastDistance = std::min<int64_t>(format::kLastMarkerDistance, length);
-  if (!tail.Cover(length - lastDistance)) return Fail(LoadIssue::kNoMarker, kResultNoMarker);
+  // A signed package ends with its certificate table, which the signature
+  // does not cover: the archive is looked for only before it.
+  int64_t end = length;
+  unsigned char headers[pe::kHeaderWindow];
+  const size_t headerBytes = static_cast<size_t>(std::min<int64_t>(length, sizeof headers));
+  if (!source.ReadAt(0, headers, headerBytes)) return Fail(LoadIssue::kCannotOpen, kResultCannotOpenArchive);
+  pe::SignatureFields& signature = parsed_.signatureFields;
+  if (pe::FindSignatureFields(headers, headerBytes, &signature) && signature.NamesCertificateTable()) {
+    report.isSigned = true;
+    report.certificateTableOffset = signature.certificateTableOffset;
+    report.certificateTableSize = signature.certificateTableSize;
+    if (signature.certificateTableOffset > length ||
+        signature.certificateTableSize > length - signature.certificateTableOffset ||
+        signature.certificateTableSize < 8)
+      return Fail(LoadIssue::kBadCertificateTable, kResultNoMarker);
+    end = signature.certificateTableOffset;
+  }
+  TailWindow tail(source, end);
+
+  // The marker search covers the last 9999 bytes before the end, or all of
+  // them when there are fewer; the first match from the end wins.
+  int64_t lastDistance = std::min<int64_t>(format::kLastMarkerDistance, end);
+  if (!tail.Cover(end - lastDistance)) return Fail(LoadIssue::kNoMarker, kResultNoMarker);
   int64_t marker = -1;
   for (int64_t d = format::kFirstMarkerDistance; d <= lastDistance; ++d) {
-    const unsigned char* at = tail.At(length - d, format::kMarkerSize);
+    const unsigned char* at = tail.At(end - d, format::kMarkerSize);
     if (format::MatchesUnits(at, format::kMarker, 10)) {
-      marker = length - d;
+      marker = end - d;
       break;
     }
   }
   if (marker < 0) return Fail(LoadIssue::kNoMarker, kResultNoMarker);
 
-  int64_t checksumOffset = marker + format::kMarkerSize;
-  if (verifyChecksum) {
-    const unsigned char* field = tail.At(checksumOffset, format::kChecksumSize);
-    if (!field) return Fail(LoadIssue::kChecksumMismatch, kResultChecksumMismatch);
-    report_.storedChecksum = format::ParseDigits(field, format::kChecksumDigits);
-    uint32_t actual = 0;
-    if (!format::SumFilePrefix(file, checksumOffset, &actual))
-      return Fail(LoadIssue::kChecksumMismatch, kResultChecksumMismatch);
-    report_.computedChecksum = actual;
-    if (report_.storedChecksum != actual)
-      return Fail(LoadIssue::kChecksumMismatch, kResultChecksumMismatch);
+  if (report.isSigned) {
+    // Only alignment may stand between the trailer and the signature.
+    const int64_t trailerEnd = marker + format::kMarkerSize + format::kChecksumSize + format::kPositionSize;
+    const int64_t gap = end - trailerEnd;
+    const unsigned char* padding = gap >= 0 && gap <= kMaxSignatureAlignment ? tail.At(trailerEnd, gap) : nullptr;
+    if (!padding) return Fail(LoadIssue::kTrailerApartFromSignature, kResultNoMarker);
+    for (int64_t i = 0; i < gap; ++i)
+      if (padding[i] != 0) return Fail(LoadIssue::kTrailerApartFromSignature, kResultNoMarker);
   }
+
+  const int64_t checksumOffset = marker + format::kMarkerSize;
+  parsed_.checksumOffset = checksumOffset;
+  if (const unsigned char* field = tail.At(checksumOffset, format::kChecksumSize))
+    parsed_.storedChecksum = format::ParseDigits(field, format::kChecksumDigits);
 
   int64_t positionOffset = checksumOffset + format::kChecksumSize;
   const unsigned char* position = tail.At(positionOffset, format::kPositionSize);
-  report_.positionOffset = positionOffset;
-  if (position) report_.storedPosition = format::ParseDigits(position, format::kPositionDigits);
-  if (!position || report_.storedPosition != positionOffset)
+  report.positionOffset = positionOffset;
+  if (position) report.storedPosition = format::ParseDigits(position, format::kPositionDigits);
+  if (!position || report.storedPosition != positionOffset)
     return Fail(LoadIssue::kPositionMismatch, kResultPositionMismatch);
 
   int64_t cursor = marker - format::kVersionSize;
@@ -108,7 +181,6 @@ int PackageArchive::LoadTable(bool verifyChecksum) {
 
   // Records backwards: name length, name, compressed size, unpacked size,
   // data offset.
-  std::array<PackageEntry, kMaxEntries> loaded;
   for (int k = count - 1; k >= 0; --k) {
     cursor -= 4;
     const unsigned char* p = tail.At(cursor, 4);
@@ -125,7 +197,8 @@ int PackageArchive::LoadTable(bool verifyChecksum) {
     cursor -= 12;
     const unsigned char* sizes = tail.At(cursor, 12);
     if (!sizes) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
-    PackageEntry& entry = loaded[k];
+    PackageEntry& entry = entries_[k];
+    entry = PackageEntry{};
     entry.name = FromUtf16(units.data(), units.size());
     entry.dataOffset = format::GetInt32(sizes);
     entry.unpackedSize = format::GetInt32(sizes + 4);
@@ -133,13 +206,12 @@ int PackageArchive::LoadTable(bool verifyChecksum) {
   }
   // Every stream must lie between the start of the file and the table.
   for (int k = 0; k < count; ++k) {
-    const PackageEntry& entry = loaded[k];
+    const PackageEntry& entry = entries_[k];
     if (entry.dataOffset < 0 || entry.compressedSize < 0 ||
         int64_t{entry.dataOffset} + entry.compressedSize > cursor)
       return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
   }
-  for (int k = 0; k < count; ++k) entries_[k] = std::move(loaded[k]);
-  entryCount_ = count;
+  parsed_.count = count;
   return kResultSuccess;
 }
 
@@ -149,10 +221,9 @@ std::wstring PackageArchive::GetEntryName(int index) {
 }
 
 std::wstring PackageArchive::GetAppName() {
-  static const std::wstring kAppNameMark = L".AppNameFile";
   if (LoadTable(false) != kResultSuccess) return {};
   for (int k = entryCount_ - 1; k >= 0; --k) {
-    size_t at = entries_[k].name.find(kAppNameMark);
+    size_t at = entries_[k].name.find(kAppNameMarker);
     if (at != std::wstring::npos) return entries_[k].name.substr(0, at);
   }
   return {};
@@ -175,7 +246,7 @@ int64_t PackageArchive::GetPackedSize() {
 }
 
 // Steps shared by ExtractAll and ExtractEntry: the folder gets its trailing
-// backslash and the table is loaded afresh.
+// backslash and the table is taken as loaded without verification.
 int PackageArchive::PrepareExtraction(std::wstring* folder) {
   if (folder->empty() || folder->back() != L'\\') folder->push_back(L'\\');
   return LoadTable(false);
@@ -188,15 +259,13 @@ int PackageArchive::ExtractAll(const std::wstring& destination, ProgressCallback
   if (loaded != kResultSuccess) return loaded;
   storedCallback_ = callback;
   storedContext_ = context;
-  File archive = File::OpenRead(archivePath_);
-  if (!archive.IsOpen()) return kResultReadFailed;
 
   bool anyFailed = false;
   int64_t packedAfter = 0;  // compressed sizes of the entries after k
   for (int k = entryCount_ - 1; k >= 0 && !IsCancelled(); --k) {
     if (callback) callback(kProgressEntryStart, &entries_[k], context);
     if (IsRegularEntryName(entries_[k].name)) {
-      if (ExtractEntryTo(archive, k, folder, packedAfter) == kResultSuccess) {
+      if (ExtractEntryTo(k, folder, packedAfter) == kResultSuccess) {
         if (callback) callback(kProgressEntryDone, &entries_[k], context);
       } else {
         anyFailed = true;
@@ -211,55 +280,65 @@ int PackageArchive::ExtractEntry(int index, const std::wstring& destination) {
   std::wstring folder = destination;
   int loaded = PrepareExtraction(&folder);
   if (loaded != kResultSuccess) return loaded;
-  File archive = File::OpenRead(archivePath_);
-  if (!archive.IsOpen()) return kResultReadFailed;
   if (index < 0 || index >= entryCount_) return kResultWriteFailed;
   int64_t packedAfter = 0;
   for (int k = index + 1; k < entryCount_; ++k) packedAfter += entries_[k].compressedSize;
-  return ExtractEntryTo(archive, index, folder, packedAfter);
+  return ExtractEntryTo(index, folder, packedAfter);
 }
 
-// Inflates entry `index` into `folder` (which ends in a backslash). A name
-// that would leave the folder, an output file that cannot be written, or a
-// stream that is damaged or ends early fails as 1005; a cancelled entry stops
-// early and counts as extracted, so callers learn of it from the flag.
-int PackageArchive::ExtractEntryTo(File& archive, int index, const std::wstring& folder,
-                                   int64_t packedAfter) {
+// Inflates entry `index` into `folder` (which ends in a backslash), reading
+// exactly its compressed bytes and writing at most its unpacked size. A name
+// that may not be written, an output file that cannot be written, or a
+// stream that is damaged, ends early, ends late or inflates to another size
+// fails as 1005 and leaves no file. A cancelled entry stops early and counts
+// as extracted, so callers learn of it from the flag.
+int PackageArchive::ExtractEntryTo(int index, const std::wstring& folder, int64_t packedAfter) {
   const PackageEntry& entry = entries_[index];
-  if (!format::IsSafeEntryName(entry.name)) return kResultWriteFailed;
-  std::wstring outputPath = folder + entry.name;
-  size_t cut = LastSeparator(outputPath);
-  if (cut != std::wstring::npos) CreateFolderChain(outputPath.substr(0, cut));
-  File output = File::Create(outputPath);
-  if (!output.IsOpen()) return kResultWriteFailed;
-  if (!archive.Seek(entry.dataOffset)) return kResultWriteFailed;
+  if (!IsSafeEntryName(entry.name)) return kResultWriteFailed;
+  const std::wstring outputPath = folder + entry.name;
+  std::unique_ptr<OutputFile> output = output_->NewFile(outputPath);
+  if (!output) return kResultWriteFailed;
 
   stream_ = z_stream{};
   stream_.next_out = outBuffer_.data();
   stream_.avail_out = static_cast<uInt>(outBuffer_.size());
   currentEntrySize_ = entry.compressedSize;
-  if (inflateInit_(&stream_, "1.1.4", static_cast<int>(sizeof(z_stream))) != Z_OK)
+  if (inflateInit_(&stream_, "1.1.4", static_cast<int>(sizeof(z_stream))) != Z_OK) {
+    output.reset();
+    output_->RemoveFile(outputPath);
     return kResultWriteFailed;
+  }
 
-  bool writeFailed = false;
-  auto flushOutput = [&]() -> size_t {
-    size_t produced = outBuffer_.size() - stream_.avail_out;
-    if (produced > 0 && !output.Write(outBuffer_.data(), produced)) writeFailed = true;
+  const int64_t declared = entry.unpackedSize;
+  int64_t readAt = entry.dataOffset;
+  int64_t unread = entry.compressedSize;
+  int64_t written = 0;
+  bool failed = false;
+  int status = Z_OK;
+  while (!IsCancelled()) {
+    if (stream_.avail_in == 0 && unread > 0) {
+      size_t want = static_cast<size_t>(std::min<int64_t>(unread, inBuffer_.size()));
+      if (!source_->ReadAt(readAt, inBuffer_.data(), want)) {
+        failed = true;
+        break;
+      }
+      readAt += static_cast<int64_t>(want);
+      unread -= static_cast<int64_t>(want);
+      stream_.next_in = inBuffer_.data();
+      stream_.avail_in = static_cast<uInt>(want);
+    }
+    // With no input left, inflate still gives out what it holds, then
+    // reports that it cannot go on (Z_BUF_ERROR).
+    status = inflate(&stream_, Z_NO_FLUSH);
+    const size_t produced = outBuffer_.size() - stream_.avail_out;
+    if (static_cast<int64_t>(produced) > declared - written ||
+        (produced > 0 && !output->Write(outBuffer_.data(), produced))) {
+      failed = true;  // more than the table declares, or a write error
+      break;
+    }
+    written += static_cast<int64_t>(produced);
     stream_.next_out = outBuffer_.data();
     stream_.avail_out = static_cast<uInt>(outBuffer_.size());
-    return produced;
-  };
-
-  int status = Z_OK;
-  while (!IsCancelled() && !writeFailed) {
-    if (stream_.avail_in == 0) {
-      size_t got = 0;
-      if (!archive.Read(inBuffer_.data(), inBuffer_.size(), &got) || got == 0) break;
-      stream_.next_in = inBuffer_.data();
-      stream_.avail_in = static_cast<uInt>(got);
-    }
-    status = inflate(&stream_, Z_NO_FLUSH);
-    flushOutput();
     if (status != Z_OK) break;
     if (storedCallback_) {
       ReportPercent(stream_.total_in, storedCallback_, storedContext_);
@@ -267,15 +346,15 @@ int PackageArchive::ExtractEntryTo(File& archive, int index, const std::wstring&
       storedCallback_(kProgressPackedBytes, &consumed, storedContext_);
     }
   }
-  while (status == Z_OK && !writeFailed) {
-    status = inflate(&stream_, Z_FINISH);
-    if (flushOutput() == 0) break;
-  }
+  // The stream must end exactly where its compressed bytes end, having given
+  // exactly the declared size.
+  const bool complete = !failed && status == Z_STREAM_END && unread == 0 &&
+                        stream_.avail_in == 0 && written == declared;
   inflateEnd(&stream_);
-  output.Close();
-  if (writeFailed) return kResultWriteFailed;
-  if (status != Z_STREAM_END && !IsCancelled()) return kResultWriteFailed;
-  return kResultSuccess;
+  output.reset();
+  if (complete || (!failed && IsCancelled())) return kResultSuccess;
+  output_->RemoveFile(outputPath);
+  return kResultWriteFailed;
 }
 
 }  // namespace sfx

@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "engine/entry_compression_queue.h"
+#include "engine/entry_names.h"
 #include "engine/package_archive.h"
 #include "engine/package_format.h"
 
@@ -10,49 +11,81 @@ namespace sfx {
 
 using format::kMaxOffset;
 
-bool PackageArchive::AddFile(const std::wstring& listedPath, const std::wstring& root) {
-  if (entryCount_ >= kMaxEntries) return false;
-  // Entry names separate their levels by backslashes on every platform; a
-  // list file on Linux names files with slashes, which the file layer takes
-  // as well, so the same files give the same names (and are packed once).
-  std::wstring path = listedPath;
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The part of `path` below `root`, or empty when `root` (less one trailing
+// separator) is not a leading folder of it.
+std::wstring NameBelowRoot(const std::wstring& path, std::wstring root) {
+  if (!root.empty() && IsSeparator(root.back())) root.pop_back();
+  if (root.empty() || path.size() <= root.size() + 1 || !IsSeparator(path[root.size()]) ||
+      !EqualsNoCase(path.substr(0, root.size()), root))
+    return {};
+  return path.substr(root.size() + 1);
+}
+
+// Entry names separate their levels by backslashes on every platform; a list
+// file on Linux names files with slashes, which the file layer takes as well,
+// so the same files give the same names (and are packed once).
+std::wstring WithBackslashes(std::wstring path) {
   for (wchar_t& c : path)
     if (c == L'/') c = L'\\';
+  return path;
+}
+
+}  // namespace
+
+AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::wstring& listedRoot) {
+  const std::wstring path = WithBackslashes(listedPath);
+  const std::wstring root = WithBackslashes(listedRoot);
   for (int i = 0; i < entryCount_; ++i)
-    if (EqualsNoCase(entries_[i].sourcePath, path)) return true;
+    if (EqualsNoCase(entries_[i].sourcePath, path)) return AddResult::kAlreadyListed;
+  if (entryCount_ >= kMaxEntries) return AddResult::kTableFull;
+  std::wstring name = NameBelowRoot(path, root);
+  if (name.empty()) return AddResult::kNotBelowRoot;
+  if (ToUtf16(name).size() > static_cast<size_t>(kMaxNameLength)) return AddResult::kNameTooLong;
+  if (!IsSafeEntryName(name)) return AddResult::kUnsafeName;
   File source = File::OpenRead(path);
-  if (!source.IsOpen()) return false;
-  // The name is what follows the root and one separator; a path that is not
-  // below its root, or a name the format cannot hold, is not packed.
-  if (path.size() <= root.size() + 1) return false;
-  std::wstring name = path.substr(root.size() + 1);
-  if (ToUtf16(name).size() > static_cast<size_t>(kMaxNameLength)) return false;
+  int64_t length = source.IsOpen() ? source.Length() : -1;
+  if (length < 0) return AddResult::kCannotOpen;
+  if (length > kMaxOffset) return AddResult::kTooLarge;
   PackageEntry& entry = entries_[entryCount_];
-  entry.unpackedSize = static_cast<int32_t>(source.Length());
+  entry.unpackedSize = static_cast<int32_t>(length);
   entry.sourcePath = path;
   entry.name = std::move(name);
   ++entryCount_;
-  return true;
+  return AddResult::kAdded;
 }
 
-void PackageArchive::AddFolder(const std::wstring& folder, const std::wstring& root,
-                               const std::wstring& excludedName) {
-  ForEachFolderItem(folder, [&](const std::wstring& name, bool isFolder) {
+AddProblem PackageArchive::AddFolder(const std::wstring& folder, const std::wstring& root,
+                                     const std::wstring& excludedName,
+                                     const std::wstring& excludedPath) {
+  AddProblem first;
+  auto note = [&first](const AddProblem& problem) {
+    if (first.ok() && !problem.ok()) first = problem;
+  };
+  bool listed = ForEachFolderItem(folder, [&](const std::wstring& name, bool isFolder) {
     if (isFolder && !name.empty() && name[0] != L'.')
-      AddFolder(folder + L"\\" + name, root, excludedName);
+      note(AddFolder(folder + L"\\" + name, root, excludedName, excludedPath));
   });
+  if (!listed) return AddProblem{AddResult::kCannotOpen, folder};
   ForEachFolderItem(folder, [&](const std::wstring& name, bool isFolder) {
-    if (!isFolder && !EqualsNoCase(name, excludedName)) AddFile(folder + L"\\" + name, root);
+    const std::wstring path = folder + L"\\" + name;
+    if (isFolder || EqualsNoCase(name, excludedName) || EqualsNoCase(path, excludedPath)) return;
+    AddResult result = TryAddFile(path, root);
+    if (result != AddResult::kAlreadyListed) note(AddProblem{result, path});
   });
+  return first;
 }
 
 int64_t PackageArchive::RefreshSizes() {
   int64_t total = 0;
   for (int i = 0; i < entryCount_; ++i) {
-    uint32_t size = 0;
-    if (FindFileSize(entries_[i].sourcePath, &size)) {
+    uint64_t size = 0;
+    if (FindFileSize(entries_[i].sourcePath, &size) && size <= static_cast<uint64_t>(kMaxOffset)) {
       entries_[i].unpackedSize = static_cast<int32_t>(size);
-      total += size;
+      total += static_cast<int64_t>(size);
     }
   }
   return total;
@@ -105,10 +138,15 @@ int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t 
   };
 
   bool fileError = false;
+  bool sourceError = false;  // unreadable, or grown past what the format holds
   while (!IsCancelled()) {
     if (stream_.avail_in == 0) {
       size_t got = 0;
-      if (!source.Read(inBuffer_.data(), inBuffer_.size(), &got)) { fileError = true; break; }
+      if (!source.Read(inBuffer_.data(), inBuffer_.size(), &got) ||
+          static_cast<int64_t>(stream_.total_in) + static_cast<int64_t>(got) > kMaxOffset) {
+        sourceError = true;
+        break;
+      }
       stream_.next_in = inBuffer_.data();
       stream_.avail_in = static_cast<uInt>(got);
       if (got == 0) break;
@@ -123,16 +161,21 @@ int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t 
     }
   }
   source.Close();
-  while (!fileError && !IsCancelled()) {
+  while (!fileError && !sourceError && !IsCancelled()) {
     int status = deflate(&stream_, Z_FINISH);
     int64_t written = flushOutput();
     if (written < 0) fileError = true;
     if (written <= 0 || status != Z_OK) break;
   }
   int64_t compressed = static_cast<int64_t>(stream_.total_out);
+  int64_t packed = static_cast<int64_t>(stream_.total_in);
   deflateEnd(&stream_);
+  if (sourceError) return kResultReadFailed;
   if (fileError || offset + compressed > kMaxOffset) return kResultWriteFailed;
   entry.compressedSize = static_cast<int32_t>(compressed);
+  // The table must describe the stream exactly, even when the source
+  // changed size after it was measured.
+  if (!IsCancelled()) entry.unpackedSize = static_cast<int32_t>(packed);
   return kResultSuccess;
 }
 
@@ -163,9 +206,11 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
 
   // The checksum covers everything written so far, the stub image included.
   int64_t end = file.Position();
-  uint32_t sum = 0;
-  if (end < 0 || !format::SumFilePrefix(file, end, &sum)) return kResultWriteFailed;
+  FileView written(file);
+  format::ByteSum byteSum;
+  if (end < 0 || !format::SumPrefix(written, end, &byteSum)) return kResultWriteFailed;
   if (!file.Seek(end)) return kResultWriteFailed;
+  const uint32_t sum = byteSum.Value();
 
   int64_t positionOffset = end + format::kChecksumSize;
   if (positionOffset > kMaxOffset) return kResultWriteFailed;

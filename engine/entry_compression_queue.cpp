@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/file_layer.h"
+#include "engine/package_format.h"
 
 namespace sfx {
 
@@ -162,7 +163,9 @@ void EntryCompressionQueue::CompressEntry(int index) {
     if (Stopping()) return finish(CompressedPiece::kStopped);
     if (stream.avail_in == 0) {
       size_t got = 0;
-      if (!source.Read(input.data(), input.size(), &got)) return finish(CompressedPiece::kFailed);
+      if (!source.Read(input.data(), input.size(), &got) ||
+          static_cast<int64_t>(stream.total_in) + static_cast<int64_t>(got) > format::kMaxOffset)
+        return finish(CompressedPiece::kReadFailed);
       if (got == 0) break;
       stream.next_in = input.data();
       stream.avail_in = static_cast<uInt>(got);

@@ -36,7 +36,9 @@ struct CompressedPiece {
     kData,        // bytes of the stream; consumed says how far the source was read
     kEnd,         // the stream is complete (bytes may hold its last part)
     kCannotOpen,  // the source cannot be opened; nothing else follows
-    kFailed,      // reading the source or zlib failed; nothing else follows
+    kFailed,      // zlib failed; nothing else follows
+    kReadFailed,  // the source could not be read, or grew past what the format
+                  // holds; nothing else follows
     kStopped,     // the queue was stopped or cancelled; nothing else follows
   };
   Kind kind = kStopped;

@@ -13,10 +13,7 @@ PackageArchive::PackageArchive() : PackageArchive(OwnModulePath()) {}
 
 PackageArchive::PackageArchive(std::wstring archivePath) : archivePath_(std::move(archivePath)) {}
 
-bool PackageArchive::IsRegularEntryName(const std::wstring& name) {
-  return name.find(L"ShowReadMe") == std::wstring::npos &&
-         name.find(L".AppNameFile") == std::wstring::npos;
-}
+PackageArchive::PackageArchive(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
 
 void PackageArchive::ReportPercent(int64_t consumed, ProgressCallback callback,
                                    void* context) const {

@@ -8,9 +8,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "common/byte_source.h"
 #include "common/file_layer.h"
+#include "engine/extraction_output.h"
+#include "engine/pe_signature.h"
 
 namespace sfx {
 
@@ -51,6 +55,8 @@ enum class LoadIssue {
   kChecksumMismatch,
   kEmptyTable,
   kDamagedTable,  // a count, name length or offset the file cannot hold
+  kBadCertificateTable,       // the header names a certificate table the file does not hold
+  kTrailerApartFromSignature, // a signed package's trailer does not end where its signature begins
 };
 
 struct LoadReport {
@@ -59,6 +65,30 @@ struct LoadReport {
   int64_t computedChecksum = -1;  // with verification, once the sum was taken
   int64_t storedPosition = -1;
   int64_t positionOffset = -1;    // where the position field begins
+  // A signed package: its program header names a certificate table, which
+  // the archive must end right before.
+  bool isSigned = false;
+  int64_t certificateTableOffset = -1;
+  int64_t certificateTableSize = -1;
+};
+
+// Why AddFile did not add a file, or that it did.
+enum class AddResult {
+  kAdded,
+  kAlreadyListed,  // the same source path (any case) is in the table already
+  kTableFull,      // 512 entries
+  kCannotOpen,     // missing or unreadable
+  kNotBelowRoot,   // the root is not a leading folder of the path
+  kNameTooLong,    // over 1000 UTF-16 units
+  kUnsafeName,     // IsSafeEntryName refuses it
+  kTooLarge,       // 2 GiB or more: the format stores 32-bit sizes
+};
+
+// The first file AddFolder could not add, and why.
+struct AddProblem {
+  AddResult result = AddResult::kAdded;
+  std::wstring path;  // the file, or a folder that cannot be listed (kCannotOpen)
+  bool ok() const { return result == AddResult::kAdded; }
 };
 
 struct PackageEntry {
@@ -72,24 +102,39 @@ struct PackageEntry {
 constexpr int kMaxEntries = 512;
 constexpr int kMaxNameLength = 1000;  // UTF-16 code units
 
+// Reading: the package is opened once, at the first reading operation, with
+// sharing that refuses writers and deleters, and stays open for the life of
+// the object; every later operation reads that handle, so the package cannot
+// be swapped between the check and the unpacking. The table is parsed from it
+// once; LoadTable reports on it again (and verifies when asked), the getters
+// and extraction reuse it.
 class PackageArchive {
  public:
-  // `archivePath` is the package every reading operation opens; by default
-  // the running program's own file.
+  // `archivePath` is the package that the reading operations open; by
+  // default the running program's own file.
   PackageArchive();
   explicit PackageArchive(std::wstring archivePath);
+  // Reads the package from `source` (a block of memory, for example).
+  explicit PackageArchive(std::unique_ptr<ByteSource> source);
   PackageArchive(const PackageArchive&) = delete;
   PackageArchive& operator=(const PackageArchive&) = delete;
 
   // --- Writing -------------------------------------------------------------
-  // Adds one file, named relative to `root` (no trailing separator). True when
-  // the file is in the table afterwards. False when the table is full, the
-  // file cannot be opened, or the name would be empty or over 1000 units.
-  bool AddFile(const std::wstring& path, const std::wstring& root);
+  // Adds one file, named relative to `root` (a leading folder of `path`; one
+  // trailing separator is allowed). Says why when the file is not added.
+  AddResult TryAddFile(const std::wstring& path, const std::wstring& root);
+  // True when the file is in the table afterwards (added now or before).
+  bool AddFile(const std::wstring& path, const std::wstring& root) {
+    AddResult result = TryAddFile(path, root);
+    return result == AddResult::kAdded || result == AddResult::kAlreadyListed;
+  }
   // Adds every file below `folder`: subfolders (not those starting with ".")
-  // first, then the folder's own files except `excludedName`.
-  void AddFolder(const std::wstring& folder, const std::wstring& root,
-                 const std::wstring& excludedName);
+  // first, then the folder's own files except one named `excludedName` and
+  // the file `excludedPath` (any case; the package being built, when it
+  // lies in the folder). Goes on past files it cannot add and returns the
+  // first of them.
+  AddProblem AddFolder(const std::wstring& folder, const std::wstring& root,
+                       const std::wstring& excludedName, const std::wstring& excludedPath = L"");
   // Measures every source again; returns the sum of the sizes found.
   int64_t RefreshSizes();
   // How many threads WriteArchive compresses on: 1 (the default) compresses
@@ -101,26 +146,38 @@ class PackageArchive {
   static constexpr size_t kDefaultWriteWindowPerJob = size_t{16} << 20;
   // Appends entry data, table and trailer to `file`, which is open for
   // reading and writing and positioned at its end. Returns 1008 (also after
-  // Cancel), 1006 when a source cannot be opened, 1005 on a file error.
+  // Cancel), 1006 when a source cannot be opened or read or has grown to
+  // 2 GiB, 1005 on a file error. Each entry's unpacked size is what was
+  // actually packed, so that the table always matches the stream.
   int WriteArchive(File& file, ProgressCallback callback, void* context);
 
   // --- Reading -------------------------------------------------------------
   // Finds and checks the trailer and fills the table. 1002, or 1000, 1001,
-  // 1004, 1009, 1010.
+  // 1004, 1009, 1010. In a signed package the trailer must end where the
+  // certificate table begins (up to 7 zero bytes between), the marker is
+  // searched for back from there, and the byte sum counts the header's
+  // CheckSum and certificate-table entry as zero.
   int LoadTable(bool verifyChecksum);
   bool IsValid(bool verifyChecksum) { return LoadTable(verifyChecksum) == kResultSuccess; }
   int GetEntryCount() const { return entryCount_; }
   const LoadReport& LastLoadReport() const { return report_; }
-  // Each of these loads the table again (without verification) first.
+  // Each of these uses the table as loaded without verification.
   std::wstring GetEntryName(int index);  // empty when the load fails or index is outside
   std::wstring GetAppName();             // empty when there is none
   int64_t GetUnpackedSize();             // regular entries only; 0 when the load fails
   int64_t GetPackedSize();               // regular entries only; 0 when the load fails
   // Extracts the regular entries, last first, into `folder`. Stores the
-  // callback for later ExtractEntry calls. 1002, 1005, 1006 or a load code.
+  // callback for later ExtractEntry calls. 1002, 1005 or a load code.
+  // An entry's input ends at its compressed size and its output at its
+  // unpacked size: a stream that gives more or fewer bytes, or does not end
+  // exactly at its compressed size, fails the entry (1005) and its partial
+  // file is removed.
   int ExtractAll(const std::wstring& folder, ProgressCallback callback, void* context);
-  // Extracts one entry whatever its name. 1002, 1005, 1006 or a load code.
+  // Extracts one entry whatever its name. 1002, 1005 or a load code.
   int ExtractEntry(int index, const std::wstring& folder);
+  // Where extraction writes; not owned, must outlive its use. Files on disk
+  // by default.
+  void SetOutput(ExtractionOutput& output) { output_ = &output; }
 
   // --- Both ----------------------------------------------------------------
   // Thread-safe; the flag stays set for the life of the object.
@@ -130,23 +187,41 @@ class PackageArchive {
   const PackageEntry& Entry(int index) const { return entries_[static_cast<size_t>(index)]; }
   const std::wstring& ArchivePath() const { return archivePath_; }
 
-  static bool IsRegularEntryName(const std::wstring& name);
-
  private:
   int WriteEntriesOneByOne(File& file, ProgressCallback callback, void* context);
   int WriteEntriesInParallel(File& file, int jobs, ProgressCallback callback, void* context);
+  // What parsing the package found, kept for the life of the object.
+  struct Parsed {
+    bool done = false;
+    int result = kResultCannotOpenArchive;  // the load without verification
+    LoadReport report;
+    int64_t checksumOffset = -1;  // end of the summed bytes; -1 without a marker
+    int count = 0;                // entries parsed into entries_
+    int64_t storedChecksum = -1;  // -1 when the field is not in the file
+    pe::SignatureFields signatureFields;  // where the fields are, when signed
+    bool sumTaken = false;
+    uint32_t sum = 0;  // with the signature fields counted as zero when signed
+  };
   int WriteEntryData(File& file, int index, File& source, int64_t sizesBefore,
                      ProgressCallback callback, void* context);
   int WriteTableAndTrailer(File& file);
+  void Parse();
+  int ParseTrailerAndTable();
   int Fail(LoadIssue issue, int code) {
-    report_.issue = issue;
+    parsed_.report.issue = issue;
     return code;
   }
-  int ExtractEntryTo(File& archive, int index, const std::wstring& folder, int64_t packedAfter);
+  bool TakeSum();
+  // The unverified load that the getters and extraction begin with.
+  int UseTable();
+  int ExtractEntryTo(int index, const std::wstring& folder, int64_t packedAfter);
   int PrepareExtraction(std::wstring* folder);
   void ReportPercent(int64_t consumed, ProgressCallback callback, void* context) const;
 
   std::wstring archivePath_;
+  std::unique_ptr<ByteSource> source_;  // the package, once opened
+  Parsed parsed_;
+  ExtractionOutput* output_ = &DiskOutput();
   std::array<PackageEntry, kMaxEntries> entries_;
   int entryCount_ = 0;
   LoadReport report_;

@@ -1,8 +1,11 @@
 #include "engine/package_assembly.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/whole_file.h"
+#include "engine/entry_names.h"
+#include "engine/pe_signature.h"
 #include "engine/resource_update.h"
 
 #ifdef _WIN32
@@ -20,12 +23,19 @@ std::vector<uint8_t> ReadSplash(const std::wstring& splashPath) {
   return gif;
 }
 
+// The resource names are plain ASCII.
+std::u16string AsUtf16(const wchar_t* text) {
+  std::u16string units;
+  for (; *text != L'\0'; ++text) units.push_back(static_cast<char16_t>(*text));
+  return units;
+}
+
 }  // namespace
 
 pe::PeResult StoreSplash(std::vector<uint8_t>* stub, const std::vector<uint8_t>& gif) {
   pe::Resource splash;
-  splash.type = pe::ResourceName::Text(u"GIF");
-  splash.name = pe::ResourceName::Text(u"ARCHIVE");
+  splash.type = pe::ResourceName::Text(AsUtf16(kSplashResourceType));
+  splash.name = pe::ResourceName::Text(AsUtf16(kSplashResourceName));
   splash.language = 0x0400;
   splash.bytes = gif;
   return pe::SetResource(stub, splash);
@@ -52,6 +62,10 @@ int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
   }
   File target = File::Create(targetPath);
   if (!target.IsOpen()) return kResultWriteFailed;
+  // The package's byte sum must not depend on the two header fields that
+  // signing rewrites, so the stub copy carries them as zero (an unsigned
+  // program needs neither).
+  pe::ClearSignatureFields(image.data(), std::min(image.size(), pe::kHeaderWindow));
   bool written = target.Write(image.data(), image.size());
   int result = written ? archive.WriteArchive(target, callback, context) : kResultWriteFailed;
   target.Close();

@@ -22,22 +22,23 @@ void ByteSum::Add(const unsigned char* data, size_t size) {
   }
 }
 
+void ByteSum::Remove(const unsigned char* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) total_ -= data[i];
+}
+
 uint32_t ByteSum::Value() const {
   return total_ == 0 ? 0 : static_cast<uint32_t>((total_ - 1) % kSumLimit + 1);
 }
 
-bool SumFilePrefix(File& file, int64_t end, uint32_t* result) {
+bool SumPrefix(ByteSource& source, int64_t end, ByteSum* sum) {
   constexpr size_t blockSize = size_t{1} << 20;
-  if (!file.Seek(0)) return false;
-  std::vector<unsigned char> block(blockSize);
-  ByteSum sum;
+  std::vector<unsigned char> block(static_cast<size_t>(std::min<int64_t>(end, blockSize)));
   for (int64_t done = 0; done < end;) {
     size_t want = static_cast<size_t>(std::min<int64_t>(end - done, static_cast<int64_t>(blockSize)));
-    if (!file.ReadExact(block.data(), want)) return false;
-    sum.Add(block.data(), want);
+    if (!source.ReadAt(done, block.data(), want)) return false;
+    sum->Add(block.data(), want);
     done += static_cast<int64_t>(want);
   }
-  *result = sum.Value();
   return true;
 }
 
@@ -86,22 +87,6 @@ int Percentage(int64_t consumed, int64_t size) {
   if (size == 0) return 100;
   if (size <= 10000000) return static_cast<int>(consumed * 100 / size);
   return static_cast<int>(consumed / (size / 100));
-}
-
-bool IsSafeEntryName(const std::wstring& name) {
-  if (name.empty() || name[0] == L'\\' || name[0] == L'/') return false;
-  if (name.find(L':') != std::wstring::npos) return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of(L"\\/", start);
-    if (end == std::wstring::npos) end = name.size();
-    std::wstring level = name.substr(start, end - start);
-    if (!level.empty() && level.find_first_not_of(L". ") == std::wstring::npos &&
-        level.find(L'.') != std::wstring::npos)
-      return false;
-    start = end + 1;
-  }
-  return true;
 }
 
 }  // namespace sfx::format

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/file_layer.h"
+#include "common/byte_source.h"
 
 namespace sfx::format {
 
@@ -42,15 +42,17 @@ constexpr char16_t kMarker[] = u"!QUIB_SFX!";
 class ByteSum {
  public:
   void Add(const unsigned char* data, size_t size);
+  // Takes back bytes that were added before, so that they count as zero.
+  void Remove(const unsigned char* data, size_t size);
   uint32_t Value() const;
 
  private:
   uint64_t total_ = 0;
 };
 
-// Byte sum of bytes [0, end) of `file`, read in 1 MiB blocks so that the pass
-// runs close to the speed of a plain read. False on a read error.
-bool SumFilePrefix(File& file, int64_t end, uint32_t* result);
+// Adds bytes [0, end) of `source` to `sum`, read in 1 MiB blocks so that the
+// pass runs close to the speed of a plain read. False on a read error.
+bool SumPrefix(ByteSource& source, int64_t end, ByteSum* sum);
 
 void PutInt32(int32_t value, unsigned char* out);
 int32_t GetInt32(const unsigned char* in);
@@ -68,10 +70,5 @@ bool MatchesUnits(const unsigned char* in, const char16_t* text, int units);
 // Percentage of the current entry: 100 for an empty entry, else T*100/S,
 // or T/(S/100) above 10000000 bytes.
 int Percentage(int64_t consumed, int64_t size);
-
-// True when extracting `name` below a folder stays inside that folder: not
-// absolute, no drive or stream colon, and no level made only of dots and
-// blanks (Windows strips trailing dots and blanks, so ".. " means "..").
-bool IsSafeEntryName(const std::wstring& name);
 
 }  // namespace sfx::format

@@ -1,34 +1,14 @@
 #include "launcher/runtime_list.h"
 
 #include <cstring>
-#include <cwctype>
+
+#include "engine/entry_names.h"
 
 namespace sfx {
 
 namespace {
 
 constexpr UINT kListCodePage = 1252;
-
-bool IsDeviceName(const std::wstring& component) {
-  // Windows opens a device for these base names whatever the extension.
-  std::wstring base = component.substr(0, component.find(L'.'));
-  while (!base.empty() && base.back() == L' ') base.pop_back();
-  for (wchar_t& c : base) c = static_cast<wchar_t>(std::towupper(c));
-  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-  for (const wchar_t* device : kDevices)
-    if (base == device) return true;
-  return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
-         ((base[3] >= L'1' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
-          base[3] == L'\u00B3');
-}
-
-bool IsSafeComponent(const std::wstring& component) {
-  if (component.empty()) return false;
-  if (component.find_first_not_of(L". ") == std::wstring::npos) return false;
-  for (wchar_t c : component)
-    if (c < 32 || std::wcschr(L"<>:\"/|?*", c) != nullptr) return false;
-  return !IsDeviceName(component);
-}
 
 }  // namespace
 
@@ -62,16 +42,6 @@ bool ReadRuntimeList(const void* bytes, size_t size, std::vector<std::wstring>* 
   return true;
 }
 
-bool IsRuntimeFileName(const std::wstring& line) {
-  if (line.empty()) return true;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = line.find(L'\\', start);
-    if (!IsSafeComponent(line.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start)))
-      return false;
-    if (end == std::wstring::npos) return true;
-    start = end + 1;
-  }
-}
+bool IsRuntimeFileName(const std::wstring& line) { return line.empty() || IsSafeEntryName(line); }
 
 }  // namespace sfx

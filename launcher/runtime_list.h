@@ -25,11 +25,9 @@ std::wstring AnsiToWide(const char* text, size_t length, UINT codePage);
 bool ReadRuntimeList(const void* bytes, size_t size, std::vector<std::wstring>* lines);
 
 // Whether `line` may be written below the runtime folder. The list is outside
-// input: a line that could name a place elsewhere or a device is refused
-// (a drive, a colon for a stream, a leading backslash or slash, an empty
-// component, a component of dots or blanks alone such as "..", a device name
-// such as CON or LPT1, a character that names cannot hold). The empty line
-// names the runtime folder itself and is allowed.
+// input, checked with the same rules as a package's entry names
+// (IsSafeEntryName). The empty line names the runtime folder itself and is
+// allowed.
 bool IsRuntimeFileName(const std::wstring& line);
 
 }  // namespace sfx

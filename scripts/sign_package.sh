@@ -14,12 +14,12 @@
 #
 # Needs openssl and osslsigncode (scripts/install_deps.sh installs both).
 #
-# The signature goes after the end of the file (with up to 7 bytes of
-# padding); the package's trailer stays within the stub's search window as
-# long as padding and signature stay below 9934 bytes, which this script
-# checks. Signing also rewrites the program header's CheckSum and security
-# directory: a package whose stub verifies its byte sum (one with a splash
-# image and no "setup.QX" entry) then reports itself as damaged.
+# The signature goes after the end of the file (with up to 7 zero bytes of
+# alignment), as a certificate table that the program header names. The
+# package's reader looks for its archive right before that table, so a
+# signature of any size works, and its byte sum counts the two header fields
+# that signing rewrites (CheckSum, certificate-table entry) as zero, so a
+# signed package, splash or not, still checks itself.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -62,10 +62,6 @@ osslsigncode sign -certs "$cert" -key "$key" "${pass_args[@]}" -h sha256 \
   { cat "$work/sign.log" >&2; exit 6; }
 
 added=$(( $(stat -c %s "$work/signed") - $(stat -c %s "$package") ))
-if [ "$added" -gt 9933 ]; then
-  echo "$0: the signature adds $added bytes; the stub finds its archive only within 9933 bytes" >&2
-  exit 7
-fi
 chmod --reference="$package" "$work/signed"
 mv -f "$work/signed" "$out"
 echo "signed: $out (+$added bytes)"

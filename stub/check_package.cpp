@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/text.h"
+#include "engine/entry_names.h"
 #include "framework/wait_cursor.h"
 #include "stub/resource.h"
 #include "stub/stub_messages.h"
@@ -25,7 +25,7 @@ bool CheckUnderSplash(PackageArchive& archive, SplashDialog& splash) {
 bool WantsVerification(PackageArchive& archive) {
   if (!archive.IsValid(false)) return true;
   for (int i = 0; i < archive.GetEntryCount(); ++i)
-    if (EqualsNoCase(archive.GetEntryName(i), kNoVerificationEntry)) return false;
+    if (IsNoVerificationName(archive.GetEntryName(i))) return false;
   return true;
 }
 

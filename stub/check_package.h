@@ -11,12 +11,8 @@
 
 namespace sfx {
 
-// The entry name that turns checksum verification off (the whole name, any
-// case).
-constexpr wchar_t kNoVerificationEntry[] = L"setup.QX";
-
 // Whether the check of a package with a splash image verifies the checksum:
-// true unless an entry is named kNoVerificationEntry. Loads the table
+// true unless an entry is named kNoVerificationEntry (engine/entry_names.h). Loads the table
 // without verification first; a package that does not load is verified.
 bool WantsVerification(PackageArchive& archive);
 

@@ -5,6 +5,7 @@
 #include "common/folder_tools.h"
 #include "common/process_environment.h"
 #include "desktop/launch.h"
+#include "engine/entry_names.h"
 #include "framework/strings.h"
 #include "stub/resource.h"
 
@@ -72,7 +73,7 @@ HandOffResult HandOffToInstaller(const HandOffJob& job, HandOffWindow& window,
   }
 
   window.ShowDoneAndHide();
-  const int setupEntry = archive.GetEntryName(0).find(L"ShowReadMe") != std::wstring::npos ? 1 : 0;
+  const int setupEntry = IsReadMeName(archive.GetEntryName(0)) ? 1 : 0;
   const std::wstring programPath = job.targetFolder + L"\\" + archive.GetEntryName(setupEntry);
 
   if (job.deleteAfterInstall)

@@ -1,6 +1,6 @@
 #include "stub/stub_app.h"
 
-#include "common/text.h"
+#include "common/command_line.h"
 #include "desktop/gdiplus_flat.h"
 #include "framework/strings.h"
 #include "stub/compatibility_record.h"

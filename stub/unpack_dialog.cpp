@@ -6,6 +6,7 @@
 #include "common/file_layer.h"
 #include "common/folder_tools.h"
 #include "common/process_environment.h"
+#include "engine/entry_names.h"
 #include "framework/strings.h"
 #include "stub/check_package.h"
 #include "stub/disk_space.h"
@@ -22,9 +23,6 @@ namespace sfx {
 
 namespace {
 
-// The read-me entry's name holds this; a package with it as entry 0 gets the
-// interactive dialog.
-constexpr wchar_t kReadMeMark[] = L"ShowReadMe";
 
 }  // namespace
 
@@ -76,7 +74,7 @@ void UnpackDialog::FillTexts() {
 }
 
 void UnpackDialog::DecideStartMode() {
-  if (archive_.GetEntryName(0).find(kReadMeMark) != std::wstring::npos) return;  // interactive
+  if (IsReadMeName(archive_.GetEntryName(0))) return;  // interactive
 
   // Automatic: the dialog never shows; the proposed folder is used as it is.
   const std::wstring& display = names_.displayName;

@@ -89,19 +89,5 @@ TEST(FormatTest, DigitFields) {
   }
 }
 
-TEST(FormatTest, EntryNamesThatWouldLeaveTheFolder) {
-  const struct {
-    const wchar_t* name;
-    bool safe;
-  } kCases[] = {
-      {L"setup.exe", true},         {L"bin\\data\\a.txt", true}, {L"a..b\\c", true},
-      {L".hidden", true},           {L"..\\evil.exe", false},    {L"a\\..\\..\\b", false},
-      {L"a/../b", false},           {L"\\windows\\x", false},    {L"/etc/x", false},
-      {L"C:\\x", false},            {L"file.txt:stream", false}, {L"a\\.. \\b", false},
-      {L"a\\...\\b", false},        {L"", false},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.name;
-}
-
 }  // namespace
 }  // namespace sfx::format

@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "builder/list_file.h"
+#include "common/command_line.h"
 #include "common/text.h"
+#include "engine/list_file.h"
 #include "tests/test_support.h"
 
 namespace sfx {
@@ -71,8 +72,6 @@ TEST(ListFileTest, LinesKeysAndQuirks) {
        {L"a.exe"}, L""},
       {"the last line needs its CR", L"target=first\r\ntarget=second", {}, L"first"},
       {"two targets: the last wins", L"target=first\r\ntarget=second\r\n", {}, L"second"},
-      {"filepath= consumes the next line as its root",
-       L"filepath=<D>\\a.exe\r\nfilepath=<D>\\b.txt\r\nfilepathroot=<D>\r\n", {}, L""},
       {"a file listed twice, in other case, is packed once",
        L"filepath=<D>\\b.txt\r\nfilepathroot=<D>\r\nfilepath=<D>\\B.TXT\r\nfilepathroot=<D>\r\n",
        {L"b.txt"}, L""},
@@ -89,7 +88,9 @@ TEST(ListFileTest, LinesKeysAndQuirks) {
     std::wstring expectedTarget = c.target;
     ReplaceAll(expectedTarget, L"<D>", dir.path());
     PackageArchive archive;
-    EXPECT_EQ(ApplyListText(text, archive), expectedTarget) << c.what;
+    ListOutcome outcome = ApplyListText(text, archive);
+    EXPECT_EQ(outcome.problem, ListProblem::kNone) << c.what;
+    EXPECT_EQ(outcome.target, expectedTarget) << c.what;
     EXPECT_EQ(Names(archive), c.names) << c.what;
   }
 }
@@ -105,14 +106,11 @@ TEST(ListFileTest, ReadingTheFile) {
   ASSERT_EQ(ReadListFile(dir / L"list.txt", &text), ListFileStatus::kRead);
   EXPECT_EQ(text, L"target=C:\\Pak\u00e9 & co\\out.exe\r\n");
 
-  // A byte-order mark becomes part of the first line, which then matches no key.
-  WriteBytes(dir / L"bom.txt", "\xEF\xBB\xBFtarget=first\r\ntarget=second\r\n");
-  ASSERT_EQ(ReadListFile(dir / L"bom.txt", &text), ListFileStatus::kRead);
-  PackageArchive archive;
-  EXPECT_EQ(ApplyListText(text, archive), L"second");
+  // A byte-order mark is skipped: the first line keeps its key.
   WriteBytes(dir / L"bom1.txt", "\xEF\xBB\xBFtarget=only\r\n");
   ASSERT_EQ(ReadListFile(dir / L"bom1.txt", &text), ListFileStatus::kRead);
-  EXPECT_EQ(ApplyListText(text, archive), L"");
+  PackageArchive archive;
+  EXPECT_EQ(ApplyListText(text, archive).target, L"only");
 
   // A list longer than 99999 units is read whole.
   std::string longList;
@@ -120,11 +118,93 @@ TEST(ListFileTest, ReadingTheFile) {
   longList += "target=end\r\n";
   WriteBytes(dir / L"long.txt", longList);
   ASSERT_EQ(ReadListFile(dir / L"long.txt", &text), ListFileStatus::kRead);
-  EXPECT_EQ(ApplyListText(text, archive), L"end");
+  EXPECT_EQ(ApplyListText(text, archive).target, L"end");
 
   WriteBytes(dir / L"empty.txt", "");
   EXPECT_EQ(ReadListFile(dir / L"empty.txt", &text), ListFileStatus::kRead);
   EXPECT_EQ(text, L"");
+}
+
+// A list packs every file it names or nothing: each problem names the path
+// it is about. "<D>" stands for the test folder.
+TEST(ListFileTest, ProblemsStopTheList) {
+  TempFolder dir;
+  WriteBytes(dir / L"pkg\\setup.exe", "x");
+  WriteBytes(dir / L"pkg\\data\\a.txt", "x");
+  const struct {
+    const char* what;
+    std::wstring list;
+    ListProblem problem;
+    std::wstring path;
+  } kCases[] = {
+      {"a missing file", L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\r"
+       L"filepath=<D>\\pkg\\gone.exe\rfilepathroot=<D>\\pkg\r",
+       ListProblem::kUnreadableFile, L"<D>\\pkg\\gone.exe"},
+      {"a missing folder", L"folderpath=<D>\\nothing\rfolderpathroot=<D>\r",
+       ListProblem::kUnreadableFile, L"<D>\\nothing"},
+      {"a device name", L"filepath=<D>\\pkg\\CON.txt\rfilepathroot=<D>\\pkg\r",
+       ListProblem::kRefusedName, L"<D>\\pkg\\CON.txt"},
+      {"a name ending in a dot", L"filepath=<D>\\pkg\\trail.\rfilepathroot=<D>\\pkg\r",
+       ListProblem::kRefusedName, L"<D>\\pkg\\trail."},
+      {"the root line missing", L"filepath=<D>\\pkg\\setup.exe\rtarget=<D>\\out.exe\r",
+       ListProblem::kBadRoot, L"<D>\\pkg\\setup.exe"},
+      {"a root that is not a leading folder",
+       L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pk\r", ListProblem::kBadRoot,
+       L"<D>\\pkg\\setup.exe"},
+      {"a folder's root elsewhere", L"folderpath=<D>\\pkg\\data\rfolderpathroot=<D>\\elsewhere\r",
+       ListProblem::kBadRoot, L"<D>\\pkg\\data\\a.txt"},
+  };
+  for (const auto& c : kCases) {
+    std::wstring text = c.list, path = c.path;
+    ReplaceAll(text, L"<D>", dir.path());
+    ReplaceAll(path, L"<D>", dir.path());
+    PackageArchive archive;
+    ListOutcome outcome = ApplyListText(text, archive);
+    EXPECT_EQ(outcome.problem, c.problem) << c.what;
+    EXPECT_EQ(outcome.path, path) << c.what;
+  }
+  // The root line missing does not swallow the target line after it.
+  PackageArchive archive;
+  std::wstring list = L"filepath=<D>\\pkg\\setup.exe\rtarget=<D>\\out.exe\r";
+  ReplaceAll(list, L"<D>", dir.path());
+  EXPECT_EQ(ApplyListText(list, archive).target, dir / L"out.exe");
+}
+
+TEST(ListFileTest, RootWithTrailingSeparatorAndTargetInsideAFolder) {
+  TempFolder dir;
+  WriteBytes(dir / L"pkg\\setup.exe", "x");
+  WriteBytes(dir / L"pkg\\out.exe", "an earlier package");
+  std::wstring list =
+      L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\\\r"
+      L"folderpath=<D>\\pkg\rfolderpathroot=<D>\\pkg\rtarget=<D>\\PKG\\out.exe\r";
+  ReplaceAll(list, L"<D>", dir.path());
+  PackageArchive archive;
+  ListOutcome outcome = ApplyListText(list, archive);
+  EXPECT_EQ(outcome.problem, ListProblem::kNone);
+  // "setup.exe", not "etup.exe"; the target is left out of the folder walk.
+  EXPECT_EQ(Names(archive), std::vector<std::wstring>{L"setup.exe"});
+}
+
+TEST(ListFileTest, CountAndSizeLimits) {
+  TempFolder dir;
+  for (int i = 0; i < 513; ++i) WriteBytes(dir / (L"many\\f" + std::to_wstring(i)), "");
+  std::wstring list = L"folderpath=<D>\\many\rfolderpathroot=<D>\r";
+  ReplaceAll(list, L"<D>", dir.path());
+  PackageArchive many;
+  ListOutcome outcome = ApplyListText(list, many);
+  EXPECT_EQ(outcome.problem, ListProblem::kTooManyFiles);
+  EXPECT_EQ(many.GetEntryCount(), 512);
+
+  // 2 GiB exactly is one byte too many for a 32-bit signed size (a sparse
+  // file: nothing is written).
+  WriteBytes(dir / L"big\\huge.bin", "");
+  ASSERT_TRUE(test::ResizeFile(dir / L"big\\huge.bin", uint64_t{1} << 31));
+  list = L"filepath=<D>\\big\\huge.bin\rfilepathroot=<D>\\big\r";
+  ReplaceAll(list, L"<D>", dir.path());
+  PackageArchive big;
+  outcome = ApplyListText(list, big);
+  EXPECT_EQ(outcome.problem, ListProblem::kFileTooLarge);
+  EXPECT_EQ(outcome.path, dir / L"big\\huge.bin");
 }
 
 }  // namespace

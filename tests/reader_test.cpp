@@ -6,6 +6,7 @@
 
 #include "common/folder_chain.h"
 #include "engine/package_archive.h"
+#include "engine/entry_names.h"
 #include "engine/package_assembly.h"
 #include "tests/test_support.h"
 
@@ -125,7 +126,7 @@ TEST(ReaderTest, ExtractAllRoundTrip) {
   EXPECT_EQ(archive.ExtractAll(dir / L"out\\new", &Events::Callback, &events), kResultSuccess);
   for (const auto& entry : entries) {
     std::wstring name(entry.name.begin(), entry.name.end());
-    bool regular = PackageArchive::IsRegularEntryName(name);
+    bool regular = IsRegularEntryName(name);
     EXPECT_EQ(Exists(dir / (L"out\\new\\" + name)), regular) << name.size();
     if (regular) {
       EXPECT_TRUE(ReadBytes(dir / (L"out\\new\\" + name)) == entry.data);

@@ -51,6 +51,18 @@ TempFolder::~TempFolder() {
   fs::remove_all(NativePath(path_), ec);
 }
 
+bool ResizeFile(const std::wstring& path, uint64_t size) {
+  std::error_code ec;
+  fs::resize_file(NativePath(path), size, ec);
+  return !ec;
+}
+
+bool RenameOver(const std::wstring& from, const std::wstring& to) {
+  std::error_code ec;
+  fs::rename(NativePath(from), NativePath(to), ec);
+  return !ec;
+}
+
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
   fs::path native = NativePath(path);
   std::error_code ec;

@@ -28,6 +28,10 @@ class TempFolder {
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool Exists(const std::wstring& path);
+// Sets the size of an existing file (growing it leaves a sparse hole).
+bool ResizeFile(const std::wstring& path, uint64_t size);
+// Renames `from` to `to`, replacing `to`.
+bool RenameOver(const std::wstring& from, const std::wstring& to);
 // Deterministic test data: `size` bytes, compressible or random-looking.
 std::string MakeData(size_t size, uint32_t seed, bool compressible);
 

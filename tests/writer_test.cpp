@@ -154,13 +154,18 @@ TEST(WriterTest, AddFileRules) {
   EXPECT_TRUE(archive.AddFile(dir / L"root\\setup.exe", dir / L"root")) << "same path, other case";
   EXPECT_EQ(archive.GetEntryCount(), 1);
   EXPECT_FALSE(archive.AddFile(dir / L"root\\missing.txt", dir / L"root"));
-  // A root given with a trailing separator loses the name's first character.
   EXPECT_TRUE(archive.AddFile(dir / L"root\\Setup.EXE", dir / L"root\\") );
   EXPECT_EQ(archive.GetEntryCount(), 1);
 
+  // A root given with a trailing separator is the same folder: the name
+  // keeps its first character. A root that only shares letters is refused.
   PackageArchive other;
-  EXPECT_TRUE(other.AddFile(dir / L"root\\Setup.EXE", dir / L"root\\"));
-  EXPECT_EQ(other.Entry(0).name, L"etup.EXE");
+  EXPECT_EQ(other.TryAddFile(dir / L"root\\Setup.EXE", dir / L"root\\"), AddResult::kAdded);
+  EXPECT_EQ(other.Entry(0).name, L"Setup.EXE");
+  EXPECT_EQ(other.TryAddFile(dir / L"root\\Setup.EXE", dir / L"ro"), AddResult::kAlreadyListed);
+  EXPECT_EQ(PackageArchive().TryAddFile(dir / L"root\\Setup.EXE", dir / L"ro"),
+            AddResult::kNotBelowRoot);
+  EXPECT_EQ(PackageArchive().TryAddFile(dir / L"root\\aux.h", dir / L"root"), AddResult::kUnsafeName);
   // A path that is not below its root, or too long a name, is refused.
   PackageArchive refused;
   EXPECT_FALSE(refused.AddFile(dir / L"root\\Setup.EXE", dir / L"root\\Setup.EXE"));

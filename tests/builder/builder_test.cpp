@@ -15,6 +15,7 @@
 #include "common/unique_handle.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
+#include "engine/pe_signature.h"
 #include "tests/builder/builder_driver.h"
 #include "tests/test_support.h"
 #include "tests/wine_support.h"
@@ -119,6 +120,12 @@ std::string SplashResource(const std::wstring& package) {
   return bytes ? std::string(bytes, SizeofResource(module.get(), info)) : std::string();
 }
 
+// `image` with its CheckSum and certificate-table entry set to zero.
+std::string WithoutSignatureFields(std::string image) {
+  pe::ClearSignatureFields(reinterpret_cast<unsigned char*>(&image[0]), image.size());
+  return image;
+}
+
 class BuilderTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { test::KeepWindowsUnmanagedUnderWine(L"sfxbuild.exe"); }
@@ -191,8 +198,9 @@ TEST_F(BuilderTest, BuildsWithoutAClickIntoANewFolder) {
     EXPECT_TRUE(SameContent(dir_ / (std::wstring(L"x\\") + name), dir_ / (std::wstring(L"src\\") + name)))
         << name;
 
-  // Without a splash image the stub is written as it was built.
-  std::string stub = ReadBytes(BuildPath(SFX_STUB_EXE));
+  // Without a splash image the stub is written as it was built, but for the
+  // two header fields that signing rewrites, which the writer sets to zero.
+  std::string stub = WithoutSignatureFields(ReadBytes(BuildPath(SFX_STUB_EXE)));
   std::string package = ReadBytes(target);
   ASSERT_GT(stub.size(), 0u);
   EXPECT_EQ(package.compare(0, stub.size(), stub), 0);
@@ -222,8 +230,8 @@ TEST_F(BuilderTest, SplashImageGoesIntoTheStubAndTheTargetIsReplaced) {
   const std::wstring expected = dir_ / L"expected.exe";
   ASSERT_TRUE(CopyFileW(BuildPath(SFX_STUB_EXE).c_str(), expected.c_str(), FALSE));
   AddSplashResource(expected, splash);
-  std::string image = ReadBytes(expected);
-  EXPECT_NE(image, ReadBytes(BuildPath(SFX_STUB_EXE)));
+  std::string image = WithoutSignatureFields(ReadBytes(expected));
+  EXPECT_NE(image, WithoutSignatureFields(ReadBytes(BuildPath(SFX_STUB_EXE))));
   EXPECT_EQ(package.compare(0, image.size(), image), 0);
   EXPECT_EQ(archive.Entry(0).dataOffset, static_cast<int32_t>(image.size()));
 }
@@ -235,8 +243,7 @@ TEST_F(BuilderTest, FailedBuildsEndSilentlyWithTheirExitCode) {
     const wchar_t* list;
     DWORD exitCode;
   } kCases[] = {
-      {"only missing files", L"filepath=<D>\\gone.exe\r\nfilepathroot=<D>\r\ntarget=<D>\\p.exe\r\n",
-       kExitNothingToPack},
+      {"no file line", L"target=<D>\\p.exe\r\n", kExitNothingToPack},
       {"no target line", L"filepath=<D>\\setup.exe\r\nfilepathroot=<D>\r\n", kExitTargetNotWritten},
       {"target folder cannot be made",
        L"filepath=<D>\\setup.exe\r\nfilepathroot=<D>\r\ntarget=<D>\\setup.exe\\sub\\p.exe\r\n",
@@ -287,6 +294,47 @@ TEST_F(BuilderTest, ListFileProblemsShowTheirMessageAndWriteNothing) {
     DeleteFileW(ListPath().c_str());
   }
   EXPECT_EQ(FolderItems(dir_.path()), (std::set<std::wstring>{L"sfxbuild.exe", L"setup.exe"}));
+}
+
+// A package holds every listed file or is not written: the message names the
+// file, the exit code the reason.
+TEST_F(BuilderTest, ListsThatCannotBePackedWholeNameTheFileAndWriteNothing) {
+  WriteBytes(dir_ / L"src\\setup.exe", "x");
+  const struct {
+    const char* what;
+    const wchar_t* list;
+    const wchar_t* named;  // the path the message names
+    DWORD exitCode;
+  } kCases[] = {
+      {"a missing file",
+       L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\src\r\n"
+       L"filepath=<D>\\src\\gone.exe\r\nfilepathroot=<D>\\src\r\ntarget=<D>\\p.exe\r\n",
+       L"<D>\\src\\gone.exe", kExitSourceUnreadable},
+      {"a device name",
+       L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\src\r\n"
+       L"filepath=<D>\\src\\LPT1.log\r\nfilepathroot=<D>\\src\r\ntarget=<D>\\p.exe\r\n",
+       L"<D>\\src\\LPT1.log", kExitNameRefused},
+      {"a root that cuts the name",
+       L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\sr\r\ntarget=<D>\\p.exe\r\n",
+       L"<D>\\src\\setup.exe", kExitBadRoot},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteList(c.list);
+    std::wstring named = c.named;
+    ReplaceAll(named, L"<D>", dir_.path());
+    BuilderProcess process;
+    ASSERT_TRUE(Start(process));
+    HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(test::MessageBoxText(box).find(L"\"" + named + L"\""), std::wstring::npos)
+        << WideToUtf8(test::MessageBoxText(box));
+    test::PressButton(box, IDOK);
+    DWORD code = 0;
+    ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_FALSE(test::Exists(dir_ / L"p.exe"));
+  }
 }
 
 TEST_F(BuilderTest, EscapeAsksAndNoGoesOnWithoutLoss) {

@@ -46,10 +46,8 @@ using Files = std::map<std::wstring, std::string>;
 constexpr DWORD kBuildTimeoutMs = 120000;
 constexpr DWORD kRunTimeoutMs = 30000;
 constexpr DWORD kJavaWaitMs = 1000;  // how long the fake javaw.exe runs
-// The large package: many entries with long names, so that the check under
-// the splash (a table load per entry while it looks for "setup.QX", then the
-// byte sum) lasts long enough to be watched; and a large file, so that the
-// unpacking lasts long enough to be interrupted twice.
+// The large package: many entries with long names, and a large file, so
+// that the unpacking lasts long enough to be interrupted twice.
 constexpr int kManyFiles = 500;
 constexpr size_t kLargeFileBytes = 24u << 20;
 
@@ -566,20 +564,11 @@ TEST_F(LargePackageTest, SplashShowsWhileThePackageIsCheckedAndHidesBeforeTheUnp
   EXPECT_EQ(area.right - area.left, 120);  // the size of the image
   EXPECT_EQ(area.bottom - area.top, 80);
 
-  // What the screen shows there while the check runs (most of a second):
-  // the image's colours, where black (the see-through colour) is all the
-  // empty screen shows, and more than one of its frames (10 of 100 ms each)
-  // although the check blocks the thread that made the window.
-  std::set<std::vector<DWORD>> pictures;
-  for (const DWORD start = GetTickCount();
-       IsWindowVisible(splash) && GetTickCount() - start < kRunTimeoutMs; Sleep(5)) {
-    std::vector<DWORD> pixels = test::ScreenPixels(area);
-    if (std::any_of(pixels.begin(), pixels.end(), [](DWORD pixel) { return pixel != 0; }))
-      pictures.insert(std::move(pixels));
-  }
-  EXPECT_FALSE(pictures.empty()) << "the splash never reached the screen";
-  EXPECT_GE(pictures.size(), 2u) << "the splash did not move on the screen";
-
+  // The check reads the table once and sums the file in one pass: it is
+  // over too soon to watch the animation's frames here (the splash tests in
+  // tests/desktop show them moving while the thread that made the window is
+  // blocked). What remains to show is that the splash is hidden before the
+  // unpacking.
   const HWND progress = test::WaitForWindow([id] { return FindProgressDialog(id); }, kRunTimeoutMs);
   ASSERT_NE(progress, nullptr) << "no progress dialog";
   EXPECT_TRUE(IsWindow(splash));
@@ -614,10 +603,11 @@ TEST_F(LargePackageTest, CancelWhileUnpackingLeavesNothingAndStartsNothing) {
 // Packages that tests/e2e/signing_test.sh built with sfxbuild and signed
 // with scripts/sign_package.sh; it names their folder in SFX_SIGNED_PACKAGES
 // and runs this test alone (the usual test list leaves it out). Signing puts
-// the certificate after the trailer and rewrites the program header's
-// CheckSum and security directory, which the package's byte sum covers: the
-// stub only notices when it verifies the sum, which it does for a package
-// with a splash image unless the package carries a "setup.QX" entry.
+// the certificate table after the trailer and rewrites the program header's
+// CheckSum and certificate-table entry, which the byte sum counts as zero:
+// every signed package checks itself and runs, the one with a splash (which
+// verifies the sum) too, whatever the size of the signature, and an archive
+// hidden inside the certificate table is never the one unpacked.
 class SignedPackageTest : public E2eTest {};
 
 // The file offset and size of the certificate table of a program file (the
@@ -636,22 +626,21 @@ std::pair<uint32_t, uint32_t> CertificateTable(const std::string& file) {
   return {u32(security), u32(security + 4)};
 }
 
-TEST_F(SignedPackageTest, SignedPackagesRunUnlessTheyVerifyTheirByteSum) {
+TEST_F(SignedPackageTest, SignedPackagesCheckThemselvesAndRun) {
   wchar_t folder[MAX_PATH] = {};
   if (GetEnvironmentVariableW(L"SFX_SIGNED_PACKAGES", folder, MAX_PATH) == 0)
     GTEST_SKIP() << "run by tests/e2e/signing_test.sh";
   const std::wstring appName = L"E2eSigned1.10";
-  const struct {
-    const wchar_t* file;
-    bool runs;
-  } kCases[] = {
-      {L"plain.exe", true},      // no splash: the byte sum is not verified
-      {L"splash.exe", false},    // verified: the signature changed the header
-      {L"splash_qx.exe", true},  // "setup.QX" switches the verification off
+  const wchar_t* const kPackages[] = {
+      L"plain.exe",      // no splash: the byte sum is not verified
+      L"splash.exe",     // verified, with the signed fields counted as zero
+      L"splash_qx.exe",  // "setup.QX" switches the verification off
+      L"big.exe",        // a signature of over 9933 bytes
+      L"hidden.exe",     // plain.exe with another package in its certificate table
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.file);
-    const std::wstring package = std::wstring(folder) + L"\\" + c.file;
+  for (const wchar_t* file : kPackages) {
+    SCOPED_TRACE(testing::Message() << file);
+    const std::wstring package = std::wstring(folder) + L"\\" + file;
     const std::string bytes = ReadBytes(package);
     ASSERT_FALSE(bytes.empty());
     const auto [certificateAt, certificateSize] = CertificateTable(bytes);
@@ -659,19 +648,14 @@ TEST_F(SignedPackageTest, SignedPackagesRunUnlessTheyVerifyTheirByteSum) {
     EXPECT_EQ(certificateAt + static_cast<size_t>(certificateSize), bytes.size())
         << "the signature ends the file";
     const std::string marker("!\0Q\0U\0I\0B\0_\0S\0F\0X\0!\0", 20);
-    const size_t markerAt = bytes.rfind(marker);
+    const size_t markerAt = bytes.rfind(marker, certificateAt);
     ASSERT_NE(markerAt, std::string::npos);
-    EXPECT_LT(markerAt, certificateAt) << "the trailer comes before the signature";
-    EXPECT_LE(bytes.size() - markerAt, 9999u) << "the trailer is within the search window";
+    EXPECT_LE(certificateAt - (markerAt + 66), 7u) << "the trailer ends where the signature begins";
 
     StubProcess stub;
     ASSERT_TRUE(stub.Start(package));
     ProcessTree tree(stub.id());
-    if (c.runs) {
-      ExpectWizardRun(tree, UnpackFolder(appName), nullptr);
-    } else {
-      ExpectDamaged(tree, UnpackFolder(appName));
-    }
+    ExpectWizardRun(tree, UnpackFolder(appName), nullptr);
   }
 }
 

@@ -124,6 +124,7 @@ class HandOffTest : public testing::Test {
   HandOffJob Extract(const std::vector<std::wstring>& names, bool deleteAfterInstall) {
     std::vector<RawEntry> entries;
     for (const std::wstring& name : names) entries.push_back({test::U16(name), "data of " + std::string(name.begin(), name.end())});
+    archive_.reset();  // it holds the previous package open against writers
     archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"package.exe", entries));
     HandOffJob job;
     job.archive = archive_.get();
@@ -349,6 +350,7 @@ class ShowReadMeTest : public HandOffTest {
   PackageArchive& Package(const std::wstring& readMeName) {
     std::vector<RawEntry> entries = {{test::U16(readMeName), "Read me first."},
                                      {u"setup.exe", "setup"}};
+    archive_.reset();  // it holds the previous package open against writers
     archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"package.exe", entries));
     return *archive_;
   }

@@ -39,6 +39,7 @@ check "list names the program started" 0 "starts: setup.exe"
 grep -qF "application name: Demo" "$work/stdout" && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: app name"; }
 run verify "$(winpath "$work/pkg.exe")"
 check "verify a sound package" 0 "sound"
+check "an unsigned package says so" 0 "not signed"
 run extract "$(winpath "$work/pkg.exe")" "$(winpath "$work/out/x")"
 check "extract" 0
 cmp -s "$work/src/data/sub/blob.bin" "$work/out/x/data/sub/blob.bin" && [ ! -e "$work/out/x/Demo.AppNameFile" ] \
@@ -88,6 +89,16 @@ check "a missing splash image" 3 "cannot read the splash image"
 run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --splash "$(winpath "$work/splash.gif")" --out "$(winpath "$work/s2.exe")"
 check "a stub that is no program takes no splash" 3 "not a Windows program"
 [ ! -e "$work/s1.exe" ] && [ ! -e "$work/s2.exe" ] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: a failed splash build wrote a package"; }
+# A list that cannot be packed whole writes nothing and names the file.
+printf 'filepath=%s\r\nfilepathroot=%s\r\nfilepath=%s\r\nfilepathroot=%s\r\ntarget=%s\r\n' \
+  "$(winpath "$work/src/setup.exe")" "$src" "$(winpath "$work/src/gone.exe")" "$src" "$(winpath "$work/partial.exe")" >"$work/gone.txt"
+run build "$(winpath "$work/gone.txt")" --stub "$(winpath "$work/stub.exe")"
+check "a missing listed file" 3 "gone.exe: missing or unreadable"
+printf 'filepath=%s\r\nfilepathroot=%s\r\ntarget=%s\r\n' \
+  "$(winpath "$work/src/nul.txt")" "$src" "$(winpath "$work/partial.exe")" >"$work/device.txt"
+run build "$(winpath "$work/device.txt")" --stub "$(winpath "$work/stub.exe")"
+check "a device name" 7 "nul.txt: its entry name cannot be stored"
+[ ! -e "$work/partial.exe" ] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: a partial package was left"; }
 run frobnicate
 check "unknown command" 2 "usage:"
 run --help

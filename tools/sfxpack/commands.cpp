@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "builder/list_file.h"
+#include "engine/list_file.h"
 #include "common/file_layer.h"
 #include "common/whole_file.h"
+#include "engine/entry_names.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
 #include "tools/sfxpack/console.h"
@@ -42,8 +43,33 @@ std::wstring Describe(const PackageArchive& archive, int code) {
       return L"the entry table is empty";
     case LoadIssue::kDamagedTable:
       return L"the entry table is damaged";
+    case LoadIssue::kBadCertificateTable:
+      return L"the program header names a certificate table the file does not hold";
+    case LoadIssue::kTrailerApartFromSignature:
+      return L"signed, but the archive does not end where the signature begins "
+             L"(something was added before the signature or hidden in it)";
   }
   return L"load failed with code " + std::to_wstring(code);
+}
+
+// Why a list cannot be packed, for the message beside the path.
+std::wstring Reason(ListProblem problem) {
+  switch (problem) {
+    case ListProblem::kNone:
+      break;
+    case ListProblem::kUnreadableFile:
+      return L"missing or unreadable";
+    case ListProblem::kRefusedName:
+      return L"its entry name cannot be stored (a device name, a character names cannot "
+             L"hold, a level ending in a dot or blank, or over 1000 characters)";
+    case ListProblem::kTooManyFiles:
+      return L"more than 512 files are listed; this one is the first too many";
+    case ListProblem::kFileTooLarge:
+      return L"2 GiB or larger; a package stores 32-bit sizes";
+    case ListProblem::kBadRoot:
+      return L"its root line is missing or is not a leading folder of its path";
+  }
+  return L"";
 }
 
 int ExitFor(const PackageArchive& archive) {
@@ -87,8 +113,12 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
     }
   }
   PackageArchive archive;
-  std::wstring target = ApplyListText(text, archive);
-  if (!outPath.empty()) target = outPath;
+  ListOutcome list = ApplyListText(text, archive);
+  if (list.problem != ListProblem::kNone) {
+    PrintError(list.path + L": " + Reason(list.problem) + L"; no package written");
+    return list.problem == ListProblem::kUnreadableFile ? kExitInput : kExitListRefused;
+  }
+  std::wstring target = outPath.empty() ? list.target : outPath;
   if (target.empty()) {
     PrintError(L"the list file has no target= line; give --out");
     return kExitNothingToPack;
@@ -127,11 +157,11 @@ int ListCommand(const std::wstring& package) {
     wchar_t line[64];
     swprintf(line, 64, L"%3d %10d %10d  ", i, entry.unpackedSize, entry.compressedSize);
     Print(line + entry.name +
-          (PackageArchive::IsRegularEntryName(entry.name) ? L"" : L"  (special, not extracted)"));
+          (IsRegularEntryName(entry.name) ? L"" : L"  (special, not extracted)"));
   }
   std::wstring appName = archive.GetAppName();
   Print(L"application name: " + (appName.empty() ? L"(none)" : appName));
-  int setup = archive.Entry(0).name.find(L"ShowReadMe") != std::wstring::npos ? 1 : 0;
+  int setup = IsReadMeName(archive.Entry(0).name) ? 1 : 0;
   Print(L"starts: " + (setup < archive.GetEntryCount() ? archive.Entry(setup).name : L"(none)") +
         (setup == 1 ? L" (entry 0 is the read-me)" : L""));
   return kExitOk;
@@ -144,8 +174,15 @@ int VerifyCommand(const std::wstring& package) {
     PrintError(package + L": " + Describe(archive, code));
     return ExitFor(archive);
   }
+  const LoadReport& report = archive.LastLoadReport();
   Print(package + L": sound, " + std::to_wstring(archive.GetEntryCount()) +
-        L" entries, checksum " + std::to_wstring(archive.LastLoadReport().computedChecksum));
+        L" entries, checksum " + std::to_wstring(report.computedChecksum));
+  if (report.isSigned)
+    Print(L"signed: certificate table of " + std::to_wstring(report.certificateTableSize) +
+          L" bytes at offset " + std::to_wstring(report.certificateTableOffset) +
+          L", right after the archive (checking the signature itself needs a signing tool)");
+  else
+    Print(L"not signed");
   return kExitOk;
 }
 

@@ -11,6 +11,7 @@ enum ExitCode : int {
   kExitDamaged = 4,       // the package is not sound
   kExitWriteFailed = 5,   // a package or an extracted file cannot be written
   kExitNothingToPack = 6, // the list names no file that could be packed, or no target
+  kExitListRefused = 7,   // the list names a file a package cannot hold, or a bad root
 };
 
 // `splashPath` empty: no splash; otherwise the GIF goes into the stub as

@@ -22,11 +22,13 @@ const wchar_t kUsage[] =
     L"      then checks its byte sum when it starts). Compresses on N threads\n"
     L"      (default: one per processor; the package is the same for any N)\n"
     L"  sfxpack list PACKAGE      entries, sizes, application name, program started\n"
-    L"  sfxpack verify PACKAGE    check marker, version, position and checksum\n"
+    L"  sfxpack verify PACKAGE    check marker, version, position and checksum; say\n"
+    L"                            whether the package is signed\n"
     L"  sfxpack extract PACKAGE DIR\n"
     L"      extract the regular entries as the package itself would\n"
     L"exit codes: 0 ok, 2 usage, 3 input unreadable, 4 damaged package,\n"
-    L"            5 write failed, 6 nothing to pack";
+    L"            5 write failed, 6 nothing to pack, 7 list refused (a name, size,\n"
+    L"            count or root line a package cannot hold)";
 
 int Usage(const std::wstring& problem) {
   if (!problem.empty()) sfx::pack::PrintError(problem);
