@@ -14,6 +14,7 @@
 #include "common/whole_file.h"
 #include "engine/package_assembly.h"
 #include "engine/pe_image.h"
+#include "engine/pe_signature.h"
 #include "engine/resource_tree.h"
 #include "engine/resource_update.h"
 #include "tests/pe_fixture.h"
@@ -392,7 +393,8 @@ TEST(PeResourceTest, CutAndScrambledImagesNeverBreakTheWriter) {
 }
 
 // A package's stub image: with the splash when the stub can take it, as it
-// was otherwise; the archive follows the image either way.
+// was otherwise (but for the two fields signing rewrites, which the writer
+// clears); the archive follows the image either way.
 TEST(PeResourceTest, PackagesCarryTheSplashInTheirStubImage) {
   test::TempFolder dir;
   const std::string gif = "GIF89a splash";
@@ -402,6 +404,8 @@ TEST(PeResourceTest, PackagesCarryTheSplashInTheirStubImage) {
   const std::vector<uint8_t> program = MakeImage({true, true}, ProgramResources()).bytes;
   std::vector<uint8_t> withSplash = program;
   ASSERT_EQ(StoreSplash(&withSplash, std::vector<uint8_t>(gif.begin(), gif.end())), PeResult::kOk);
+  std::vector<uint8_t> programAsWritten = program;
+  pe::ClearSignatureFields(programAsWritten.data(), programAsWritten.size());
   const std::vector<uint8_t> notAProgram = {'M', 'Z', 'f', 'a', 'k', 'e'};
   const struct {
     const char* what;
@@ -410,9 +414,9 @@ TEST(PeResourceTest, PackagesCarryTheSplashInTheirStubImage) {
     const std::vector<uint8_t>& image;
   } kCases[] = {
       {"splash stored", program, L"splash.gif", withSplash},
-      {"no splash given", program, L"", program},
-      {"splash missing", program, L"gone.gif", program},
-      {"splash empty", program, L"empty.gif", program},
+      {"no splash given", program, L"", programAsWritten},
+      {"splash missing", program, L"gone.gif", programAsWritten},
+      {"splash empty", program, L"empty.gif", programAsWritten},
       {"stub cannot take it", notAProgram, L"splash.gif", notAProgram},
   };
   for (const auto& c : kCases) {
