@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/file_layer.h"
+#include "engine/entry_names.h"
 
 namespace sfx {
 
@@ -22,7 +23,7 @@ void EntryFailures::OnEntryStart(const PackageEntry& entry) {
   OnExtractionEnd();
   // Special entries (the product name, a splash) are reported begun but are
   // never written.
-  open_ = PackageArchive::IsRegularEntryName(entry.name);
+  open_ = IsRegularEntryName(entry.name);
   openName_ = entry.name;
 }
 
