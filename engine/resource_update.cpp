@@ -93,8 +93,19 @@ PeResult SetResource(std::vector<uint8_t>* bytes, const Resource& resource) {
   // New sizes and the distances by which what lies behind the section moves.
   const uint64_t virtualSize = section.size();
   const uint64_t rawSize = AlignUp(virtualSize, image.fileAlignment());
-  const uint64_t oldRawEnd = uint64_t{old.rawPointer} + old.rawSize;
-  const int64_t rawShift = static_cast<int64_t>(rawSize) - old.rawSize;
+  // The old section's bytes end at its raw size rounded up to the file
+  // alignment: some linkers record an unrounded size (a stripped mingw stub
+  // does) while the next section still starts at the rounded offset. The
+  // padding belongs to the old section unless another section starts in it.
+  uint64_t oldRawEnd = uint64_t{old.rawPointer} + old.rawSize;
+  const uint64_t paddedEnd = AlignUp(oldRawEnd, image.fileAlignment());
+  bool paddingIsFree = paddedEnd <= bytes->size();
+  for (const Section& other : sections)
+    if (other.rawSize != 0 && other.rawPointer >= oldRawEnd && other.rawPointer < paddedEnd)
+      paddingIsFree = false;
+  if (paddingIsFree) oldRawEnd = paddedEnd;
+  const int64_t rawShift =
+      static_cast<int64_t>(rawSize) - static_cast<int64_t>(oldRawEnd - old.rawPointer);
   const bool hasFollowers = home + 1 < static_cast<int>(sections.size());
   const uint64_t followersStart = AlignUp(old.virtualAddress + virtualSize, image.sectionAlignment());
   const int64_t addressShift =
