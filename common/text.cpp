@@ -119,6 +119,17 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
 
 #endif
 
+std::wstring DecimalText(uint64_t value) {
+  wchar_t text[21];
+  wchar_t* digit = text + 20;
+  *digit = L'\0';
+  do {
+    *--digit = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return digit;
+}
+
 void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring& with) {
   if (what.empty()) return;
   size_t pos = 0;

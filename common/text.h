@@ -3,6 +3,7 @@
 // Linux, where only the tests and host tools run.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace sfx {
@@ -18,6 +19,10 @@ std::string WideToUtf8(const std::wstring& text);
 
 // Ordinal comparison ignoring letter case.
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
+
+// `value` in decimal digits. Unlike std::to_wstring it needs no C library
+// formatter, which would add tens of kilobytes to every program.
+std::wstring DecimalText(uint64_t value);
 
 // Replaces every occurrence of `what` in `text` by `with`.
 void ReplaceAll(std::wstring& text, const std::wstring& what, const std::wstring& with);

@@ -1,5 +1,7 @@
 #include "framework/strings.h"
 
+#include "common/text.h"
+
 namespace sfx {
 
 std::wstring LoadStringResource(UINT id) {
@@ -41,7 +43,7 @@ std::wstring SystemErrorText(DWORD error) {
   if (text != nullptr) LocalFree(text);
   while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' '))
     result.pop_back();
-  return result.empty() ? L"Error " + std::to_wstring(error) : result;
+  return result.empty() ? L"Error " + DecimalText(error) : result;
 }
 
 }  // namespace sfx

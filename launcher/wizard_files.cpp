@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/resource_bytes.h"
+#include "common/text.h"
 #include "desktop/splash_window.h"
 #include "launcher/file_output.h"
 #include "launcher/own_folder.h"
@@ -19,7 +20,9 @@ constexpr wchar_t kSplashName[] = L"\\archive.gif";
 }  // namespace
 
 std::wstring TickText(DWORD tickCount) {
-  return std::to_wstring(static_cast<int32_t>(tickCount));
+  const int64_t value = static_cast<int32_t>(tickCount);  // the folder name shows it signed
+  return value < 0 ? L"-" + DecimalText(static_cast<uint64_t>(-value))
+                   : DecimalText(static_cast<uint64_t>(value));
 }
 
 WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFolder,

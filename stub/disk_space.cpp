@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/file_layer.h"
+#include "common/text.h"
 
 namespace sfx {
 
@@ -18,16 +19,8 @@ constexpr int64_t kMebibyte = 1048576;
 // print, without the C library's floating-point formatter in the stub.
 std::wstring OneDecimal(float value) {
   const bool negative = value < 0;
-  uint64_t whole = static_cast<uint64_t>(negative ? -value : value);
-  wchar_t text[24];
-  wchar_t* digit = text + 23;
-  *digit = L'\0';
-  do {
-    *--digit = static_cast<wchar_t>(L'0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  if (negative) *--digit = L'-';
-  return std::wstring(digit) + L".0";
+  const std::wstring whole = DecimalText(static_cast<uint64_t>(negative ? -value : value));
+  return (negative ? L"-" : L"") + whole + L".0";
 }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }

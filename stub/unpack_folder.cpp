@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/text.h"
+
 namespace sfx {
 
 std::wstring CreateNewUnpackFolder(const std::wstring& chosen) {
@@ -9,7 +11,7 @@ std::wstring CreateNewUnpackFolder(const std::wstring& chosen) {
   while (base.size() > 3 && base.back() == L'\\') base.pop_back();
   for (int number = 1; number <= kLastUnpackFolderNumber; ++number) {
     const std::wstring candidate =
-        number == 1 ? base : base + L" (" + std::to_wstring(number) + L")";
+        number == 1 ? base : base + L" (" + DecimalText(static_cast<uint64_t>(number)) + L")";
     // Creating is the test: between a look and a creation another process
     // could make the folder, and it would then count as this run's.
     if (CreateDirectoryW(candidate.c_str(), nullptr)) return candidate;
