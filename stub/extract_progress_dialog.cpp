@@ -116,7 +116,8 @@ void ExtractProgressDialog::OnCancel() {
 
 void ExtractProgressDialog::OnDestroy() { KillTimer(hwnd(), kPositionTimer); }
 
-bool ExtractProgressDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) {
+bool ExtractProgressDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam,
+                                          INT_PTR* result) {
   // The modal loop shows the window when its queue first runs empty, which
   // may come after the worker has hidden it (a small package): once hidden
   // for the setup program, the window refuses to be shown again.
@@ -158,8 +159,8 @@ void ExtractProgressDialog::ShowLatestPosition() {
 }
 
 void ExtractProgressDialog::ShowDoneAndHide() {
-  // At once, not on the timer: the full bar is on the screen before the window hides
-  // and the setup program starts.
+  // At once, not on the timer: the full bar is on the screen before the
+  // window hides and the setup program starts.
   latestPosition_.store(run_.progressTotal);
   SendMessageW(progressBar_, PBM_SETPOS, static_cast<WPARAM>(run_.progressTotal), 0);
   Hide();
