@@ -15,6 +15,10 @@ namespace {
 
 // Posted by the worker when it is done; ends the dialog with IDOK.
 constexpr UINT kWorkerDoneMessage = WM_APP + 1;
+// The window's thread shows the worker's latest position on this timer: the
+// bar moves about 30 times a second however often the worker reports.
+constexpr UINT_PTR kPositionTimer = 1;
+constexpr UINT kPositionTimerMs = 33;
 
 }  // namespace
 
@@ -61,6 +65,7 @@ bool ExtractProgressDialog::OnInitDialog() {
   progressBar_ = Item(IDC_PROGRESS_BAR);
   SendMessageW(progressBar_, PBM_SETRANGE32, 0, 100);
   SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
+  SetTimer(hwnd(), kPositionTimer, kPositionTimerMs, nullptr);
   run_.extractionRunning.store(false);
   run_.hold.Close();
   run_.job.cleanupRoot = FindCleanupRoot(run_.job.targetFolder);
@@ -109,14 +114,20 @@ void ExtractProgressDialog::OnCancel() {
   run_.hold.Close();
 }
 
-void ExtractProgressDialog::OnDestroy() {}
+void ExtractProgressDialog::OnDestroy() { KillTimer(hwnd(), kPositionTimer); }
 
-bool ExtractProgressDialog::HandleMessage(UINT message, WPARAM, LPARAM lParam, INT_PTR* result) {
+bool ExtractProgressDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam,
+                                          INT_PTR* result) {
   // The modal loop shows the window when its queue first runs empty, which
   // may come after the worker has hidden it (a small package): once hidden
   // for the setup program, the window refuses to be shown again.
   if (message == WM_WINDOWPOSCHANGING && keptHidden_.load())
     reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
+  if (message == WM_TIMER && wParam == kPositionTimer) {
+    ShowLatestPosition();
+    *result = TRUE;
+    return true;
+  }
   if (message != kWorkerDoneMessage) return false;
   EndDialog(IDOK);
   *result = TRUE;
@@ -128,11 +139,30 @@ void ExtractProgressDialog::SetProgressRange(int total) {
 }
 
 void ExtractProgressDialog::SetProgressPosition(int position) {
+  // Stored for the timer, not sent: a message sent across threads makes the
+  // worker wait for the window's thread and its repaint at every move of the
+  // bar, which dominated the extraction under Wine. Only the first move is
+  // sent at once: it shows that the unpacking has begun (a Cancel now asks
+  // first), and the worker is still extracting while the window takes it.
+  latestPosition_.store(position);
+  if (position > 0 && !firstMoveSent_) {
+    firstMoveSent_ = true;
+    SendMessageW(progressBar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  }
+}
+
+void ExtractProgressDialog::ShowLatestPosition() {
+  const int position = latestPosition_.load();
+  if (position == shownPosition_) return;
+  shownPosition_ = position;
   SendMessageW(progressBar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void ExtractProgressDialog::ShowDoneAndHide() {
-  SetProgressPosition(run_.progressTotal);
+  // At once, not on the timer: the full bar is on the screen before the
+  // window hides and the setup program starts.
+  latestPosition_.store(run_.progressTotal);
+  SendMessageW(progressBar_, PBM_SETPOS, static_cast<WPARAM>(run_.progressTotal), 0);
   Hide();
 }
 

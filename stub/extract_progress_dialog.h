@@ -49,6 +49,8 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
  private:
   static DWORD WINAPI WorkerMain(void* self);
   bool StartWorker();
+  // On the window's thread: moves the bar to the worker's latest position.
+  void ShowLatestPosition();
 
   // ExtractionWindow, on the worker thread.
   void SetProgressRange(int total) override;
@@ -66,6 +68,11 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   HWND dialogWindow_ = nullptr;
   HWND progressBar_ = nullptr;
   std::atomic<bool> keptHidden_{false};  // set by the worker before the setup program starts
+  // The bar's latest position from the worker; the window's thread shows it
+  // on a timer (ShowLatestPosition) and remembers what it showed.
+  std::atomic<int> latestPosition_{0};
+  int shownPosition_ = 0;
+  bool firstMoveSent_ = false;  // worker only
   UniqueKernelHandle worker_;
 };
 

@@ -11,6 +11,7 @@ bool SplashDialog::ProgramHasSplash() {
 }
 
 bool SplashDialog::OnInitDialog() {
+  if (!gdiplus_) gdiplus_ = std::make_unique<GdiplusSession>();
   splash_.SetUp(hwnd(), nullptr);
   return true;
 }

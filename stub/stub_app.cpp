@@ -1,7 +1,6 @@
 #include "stub/stub_app.h"
 
 #include "common/command_line.h"
-#include "desktop/gdiplus_flat.h"
 #include "framework/strings.h"
 #include "stub/compatibility_record.h"
 #include "stub/resource.h"
@@ -10,9 +9,6 @@
 namespace sfx {
 
 bool StubApp::InitInstance() {
-  Gdiplus::GdiplusStartupInput input;  // version 1, no callback, nothing suppressed
-  Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr);
-
   state_.ownProgramPath = ProgramPathFromCommandLine(GetCommandLineW());
   // Replaced by the unpack dialog once it knows the product's name.
   state_.appTitle = LoadStringResource(IDS_APP_TITLE);

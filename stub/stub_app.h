@@ -1,4 +1,4 @@
-// sfxstub's program object: starts GDI+, learns its own path, records itself
+// sfxstub's program object: learns its own path, records itself
 // with the compatibility assistant on Vista and later, and runs the unpack
 // dialog as its main window. The program ends with that dialog.
 #pragma once
@@ -14,9 +14,6 @@ class StubApp : public Application {
   bool InitInstance() override;
 
  private:
-  // GDI+ stays up until the process ends: the splash animation thread may
-  // still be drawing when the dialogs are gone.
-  ULONG_PTR gdiplusToken_ = 0;
   StubState state_;
 };
 
