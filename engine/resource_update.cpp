@@ -1,5 +1,7 @@
 #include "engine/resource_update.h"
 
+#include <algorithm>
+
 namespace sfx::pe {
 
 namespace {
@@ -93,8 +95,11 @@ PeResult SetResource(std::vector<uint8_t>* bytes, const Resource& resource) {
   // New sizes and the distances by which what lies behind the section moves.
   const uint64_t virtualSize = section.size();
   const uint64_t rawSize = AlignUp(virtualSize, image.fileAlignment());
-  const uint64_t oldRawEnd = uint64_t{old.rawPointer} + old.rawSize;
-  const int64_t rawShift = static_cast<int64_t>(rawSize) - old.rawSize;
+  // The linker may record the old section's raw size unaligned; what follows
+  // it still starts at the next file-alignment boundary, and must again.
+  const uint64_t oldRawEnd = std::min<uint64_t>(
+      AlignUp(uint64_t{old.rawPointer} + old.rawSize, image.fileAlignment()), bytes->size());
+  const int64_t rawShift = static_cast<int64_t>(rawSize) - static_cast<int64_t>(oldRawEnd - old.rawPointer);
   const bool hasFollowers = home + 1 < static_cast<int>(sections.size());
   const uint64_t followersStart = AlignUp(old.virtualAddress + virtualSize, image.sectionAlignment());
   const int64_t addressShift =
