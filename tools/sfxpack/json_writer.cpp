@@ -8,24 +8,6 @@ namespace sfx::pack {
 
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 void AppendEscape(std::string& out, uint32_t unit) {
   char escape[8];
   std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
@@ -40,22 +22,28 @@ bool IsLow(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
 std::string JsonString(const std::wstring& text) {
   const std::u16string units = ToUtf16(text);
   std::string out = "\"";
+  size_t plainStart = 0;  // units from here on go out as UTF-8 as they are
+  auto flush = [&](size_t end) {
+    out += WideToUtf8(FromUtf16(units.data() + plainStart, end - plainStart));
+  };
   for (size_t i = 0; i < units.size(); ++i) {
     const char16_t u = units[i];
-    if (u == u'"' || u == u'\\') {
+    if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
+      ++i;  // a whole pair is plain text
+      continue;
+    }
+    const bool quoted = u == u'"' || u == u'\\';
+    if (!quoted && u >= 0x20 && !IsHigh(u) && !IsLow(u)) continue;
+    flush(i);
+    plainStart = i + 1;
+    if (quoted) {
       out.push_back('\\');
       out.push_back(static_cast<char>(u));
-    } else if (u < 0x20) {
-      AppendEscape(out, u);
-    } else if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((uint32_t{u} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (IsHigh(u) || IsLow(u)) {
-      AppendEscape(out, u);
     } else {
-      AppendUtf8(out, u);
+      AppendEscape(out, u);
     }
   }
+  flush(units.size());
   out.push_back('"');
   return out;
 }
