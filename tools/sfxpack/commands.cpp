@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "common/file_layer.h"
 #include "common/sha256.h"
 #include "common/text.h"
-
-#include "engine/list_file.h"
-#include "common/file_layer.h"
 #include "common/whole_file.h"
+#include "engine/list_file.h"
 #include "engine/entry_names.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
