@@ -1,6 +1,7 @@
 // The writer half of PackageArchive.
 #include <vector>
 
+#include "common/folder_listing.h"
 #include "common/text.h"
 #include "engine/entry_compression_queue.h"
 #include "engine/entry_names.h"
@@ -65,17 +66,20 @@ AddProblem PackageArchive::AddFolder(const std::wstring& folder, const std::wstr
   auto note = [&first](const AddProblem& problem) {
     if (first.ok() && !problem.ok()) first = problem;
   };
-  bool listed = ForEachFolderItem(folder, [&](const std::wstring& name, bool isFolder) {
-    if (isFolder && !name.empty() && name[0] != L'.')
-      note(AddFolder(folder + L"\\" + name, root, excludedName, excludedPath));
-  });
-  if (!listed) return AddProblem{AddResult::kCannotOpen, folder};
-  ForEachFolderItem(folder, [&](const std::wstring& name, bool isFolder) {
-    const std::wstring path = folder + L"\\" + name;
-    if (isFolder || EqualsNoCase(name, excludedName) || EqualsNoCase(path, excludedPath)) return;
+  // Subfolders first, then the folder's own files, each in NTFS name order
+  // on every platform, so the same folder always gives the same table.
+  std::vector<FolderItem> items;
+  if (!ListFolderInNameOrder(folder, &items)) return AddProblem{AddResult::kCannotOpen, folder};
+  for (const FolderItem& item : items)
+    if (item.isFolder && !item.name.empty() && item.name[0] != L'.')
+      note(AddFolder(folder + L"\\" + item.name, root, excludedName, excludedPath));
+  for (const FolderItem& item : items) {
+    const std::wstring path = folder + L"\\" + item.name;
+    if (item.isFolder || EqualsNoCase(item.name, excludedName) || EqualsNoCase(path, excludedPath))
+      continue;
     AddResult result = TryAddFile(path, root);
     if (result != AddResult::kAlreadyListed) note(AddProblem{result, path});
-  });
+  }
   return first;
 }
 

@@ -37,11 +37,16 @@ ListFileStatus ReadListFile(const std::wstring& path, std::wstring* text) {
     return ListFileStatus::kOutOfMemory;
   }
   if (!file.ReadExact(bytes.data(), bytes.size())) return ListFileStatus::kReadError;
-  // Decoding stops at the first zero byte, as for a C string.
-  size_t used = strnlen(bytes.data(), bytes.size());
-  *text = Utf8ToWide(bytes.data(), used);
-  ReplaceAll(*text, L"&amp;", L"&");
+  *text = DecodeListBytes(bytes.data(), bytes.size());
   return ListFileStatus::kRead;
+}
+
+std::wstring DecodeListBytes(const char* bytes, size_t size) {
+  // Decoding stops at the first zero byte, as for a C string.
+  size_t used = strnlen(bytes, size);
+  std::wstring text = Utf8ToWide(bytes, used);
+  ReplaceAll(text, L"&amp;", L"&");
+  return text;
 }
 
 namespace {

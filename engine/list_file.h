@@ -10,6 +10,7 @@
 //   target=<package path>  the last one wins
 // "&amp;" anywhere stands for "&".
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "engine/package_archive.h"
@@ -32,6 +33,9 @@ enum class ListFileStatus {
 
 // Reads and decodes the list file whole (any length that fits in memory).
 ListFileStatus ReadListFile(const std::wstring& path, std::wstring* text);
+// The list text of a list file's bytes, as ReadListFile decodes them (for a
+// list that comes from elsewhere, such as standard input).
+std::wstring DecodeListBytes(const char* bytes, size_t size);
 
 // Why a list cannot be packed as it stands. A package holds every listed
 // file or is not built at all.

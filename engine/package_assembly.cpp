@@ -6,6 +6,7 @@
 #include "common/whole_file.h"
 #include "engine/entry_names.h"
 #include "engine/pe_signature.h"
+#include "engine/resource_tree.h"
 #include "engine/resource_update.h"
 
 #ifdef _WIN32
@@ -39,6 +40,18 @@ pe::PeResult StoreSplash(std::vector<uint8_t>* stub, const std::vector<uint8_t>&
   splash.language = 0x0400;
   splash.bytes = gif;
   return pe::SetResource(stub, splash);
+}
+
+bool HasSplash(const uint8_t* image, size_t size) {
+  pe::PeImage parsed;
+  if (pe::PeImage::Parse(image, size, &parsed) != pe::PeResult::kOk) return false;
+  std::vector<pe::Resource> resources;
+  if (pe::ReadResources(parsed, &resources) != pe::PeResult::kOk) return false;
+  const pe::ResourceName type = pe::ResourceName::Text(AsUtf16(kSplashResourceType));
+  const pe::ResourceName name = pe::ResourceName::Text(AsUtf16(kSplashResourceName));
+  return std::any_of(resources.begin(), resources.end(), [&](const pe::Resource& r) {
+    return pe::SameName(r.type, type) && pe::SameName(r.name, name);
+  });
 }
 
 bool AddSplashResource(const std::wstring& targetPath, const std::wstring& splashPath) {

@@ -37,6 +37,10 @@ int BuildPackage(PackageArchive& archive, int stubResourceId, const std::wstring
 // result but kOk `stub` is unchanged.
 pe::PeResult StoreSplash(std::vector<uint8_t>* stub, const std::vector<uint8_t>& gif);
 
+// True when the program image holds a splash resource as StoreSplash stores
+// it (any language); false for one without, or bytes that are no program.
+bool HasSplash(const uint8_t* image, size_t size);
+
 // StoreSplash on the program file `targetPath` with the bytes of
 // `splashPath`. False, with `targetPath` unchanged, when either file cannot
 // be read, the splash is empty or the program cannot take it.

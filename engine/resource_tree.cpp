@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "common/upcase.h"
+
 namespace sfx::pe {
 
 namespace {
@@ -13,29 +15,6 @@ constexpr size_t kDirectoryEntrySize = 8;
 constexpr size_t kDataEntrySize = 16;
 constexpr uint32_t kHighBit = 0x80000000u;
 constexpr size_t kDataAlignment = 8;
-
-// Uppercase of one UTF-16 unit for the letters of Latin-1, Greek and
-// Cyrillic; other units stay as they are. Resource names are ASCII in
-// practice, and any consistent order is found by the system's lookup as long
-// as it agrees with its comparison for the names actually used.
-char16_t Upper(char16_t unit) {
-  if (unit >= u'a' && unit <= u'z') return unit - 0x20;
-  if (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) return unit - 0x20;
-  if (unit >= 0x3B1 && unit <= 0x3C9 && unit != 0x3C2) return unit - 0x20;
-  if (unit >= 0x430 && unit <= 0x44F) return unit - 0x20;
-  if (unit >= 0x450 && unit <= 0x45F) return unit - 0x50;
-  return unit;
-}
-
-int CompareIgnoringCase(const std::u16string& a, const std::u16string& b) {
-  const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    const char16_t x = Upper(a[i]), y = Upper(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return 0;
-}
 
 // Walks the tree below the resource directory at `base`. Offsets in the tree
 // are relative to `base`; data entries hold addresses.
@@ -170,13 +149,13 @@ ResourceName ResourceName::Text(std::u16string text) {
 bool NameBefore(const ResourceName& a, const ResourceName& b) {
   if (a.isText != b.isText) return a.isText;
   if (!a.isText) return a.id < b.id;
-  const int order = CompareIgnoringCase(a.text, b.text);
+  const int order = CompareUpcased(a.text, b.text);
   return order != 0 ? order < 0 : a.text < b.text;
 }
 
 bool SameName(const ResourceName& a, const ResourceName& b) {
   if (a.isText != b.isText) return false;
-  return a.isText ? CompareIgnoringCase(a.text, b.text) == 0 : a.id == b.id;
+  return a.isText ? CompareUpcased(a.text, b.text) == 0 : a.id == b.id;
 }
 
 bool SameKey(const Resource& a, const Resource& b) {

@@ -1,5 +1,7 @@
 #include "engine/resource_update.h"
 
+#include <algorithm>
+
 namespace sfx::pe {
 
 namespace {

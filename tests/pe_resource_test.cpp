@@ -404,6 +404,9 @@ TEST(PeResourceTest, PackagesCarryTheSplashInTheirStubImage) {
   const std::vector<uint8_t> program = MakeImage({true, true}, ProgramResources()).bytes;
   std::vector<uint8_t> withSplash = program;
   ASSERT_EQ(StoreSplash(&withSplash, std::vector<uint8_t>(gif.begin(), gif.end())), PeResult::kOk);
+  // What sfxpack reports as "splash" sees the stored one and no other.
+  EXPECT_TRUE(HasSplash(withSplash.data(), withSplash.size()));
+  EXPECT_FALSE(HasSplash(program.data(), program.size()));
   std::vector<uint8_t> programAsWritten = program;
   pe::ClearSignatureFields(programAsWritten.data(), programAsWritten.size());
   const std::vector<uint8_t> notAProgram = {'M', 'Z', 'f', 'a', 'k', 'e'};

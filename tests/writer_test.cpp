@@ -202,13 +202,24 @@ TEST(WriterTest, FolderOrderDotFoldersAndExclusion) {
   archive.AddFolder(dir / L"data", dir.path(), L"SKIP.ME");
   std::vector<std::wstring> names;
   for (int i = 0; i < archive.GetEntryCount(); ++i) names.push_back(archive.Entry(i).name);
-  ASSERT_EQ(names.size(), 4u);
   // Files below subfolders come before the folder's own files.
-  EXPECT_EQ(names[0], L"data\\sub\\deeper\\leaf.txt");
-  EXPECT_EQ(names[1], L"data\\sub\\inner.txt");
-  std::vector<std::wstring> own(names.begin() + 2, names.end());
-  std::sort(own.begin(), own.end());
-  EXPECT_EQ(own, (std::vector<std::wstring>{L"data\\.profile", L"data\\top.txt"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"data\\sub\\deeper\\leaf.txt",
+                                              L"data\\sub\\inner.txt", L"data\\.profile",
+                                              L"data\\top.txt"}));
+}
+
+// Whatever order the file system lists them in, a folder's items are taken in
+// NTFS name order: upcased UTF-16 units compared as numbers.
+TEST(WriterTest, FolderItemsInNtfsNameOrder) {
+  TempFolder dir;
+  for (const wchar_t* name : {L"b.txt", L"\u00e4", L"A.txt", L"_x", L"Z", L"c\\in", L"B\\in"})
+    WriteBytes(dir / (std::wstring(L"d\\") + name), "x");
+  PackageArchive archive;
+  ASSERT_TRUE(archive.AddFolder(dir / L"d", dir.path(), L"").ok());
+  std::vector<std::wstring> names;
+  for (int i = 0; i < archive.GetEntryCount(); ++i) names.push_back(archive.Entry(i).name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"d\\B\\in", L"d\\c\\in", L"d\\A.txt",
+                                              L"d\\b.txt", L"d\\Z", L"d\\_x", L"d\\\u00e4"}));
 }
 
 TEST(WriterTest, RefreshSizesMeasuresAgain) {

@@ -3,6 +3,9 @@
 # give byte-identical packages from sfxbuild.exe under Wine, from sfxpack on
 # Linux and from sfxpack.exe under Wine, although the list files name the
 # files by Windows and by Linux paths and the targets have different names.
+# A listed folder whose names differ in case and sort differently by byte, by
+# letter and by NTFS rule is walked in the same order by all three, and a
+# second build on Linux gives the same bytes again.
 #
 # usage: same_package_test.sh SFXBUILD SFXSTUB SPLASH_GIF RUNNER SFXPACK_EXE HOST_SFXPACK
 #   RUNNER runs a Windows program (scripts/wine_run.sh) in the Wine session of
@@ -29,6 +32,9 @@ printf 'MZ setup program' >"$work/src/setup.exe"
 head -c 300000 /dev/urandom >"$work/src/data.bin"
 printf 'notes\r\n' >"$work/src/sub/notes.txt"
 : >"$work/src/Same1.10.AppNameFile"
+# Made in an order that is none of the orders the names sort in.
+mkdir -p "$work/src/mixed/b" "$work/src/mixed/A"
+for name in b.txt Z ä _x A.txt b/in A/in; do printf '%s' "$name" >"$work/src/mixed/$name"; done
 
 # list PATH-STYLE TARGET: the files by Windows (win) or Linux (host) paths.
 list() {
@@ -37,6 +43,7 @@ list() {
   for file in setup.exe data.bin sub/notes.txt Same1.10.AppNameFile; do
     printf 'filepath=%s\r\nfilepathroot=%s\r\n' "$($convert "$work/src/$file")" "$root"
   done
+  printf 'folderpath=%s\r\nfolderpathroot=%s\r\n' "$($convert "$work/src/mixed")" "$root"
   printf 'target=%s\r\n' "$($convert "$target")"
 }
 host() { printf '%s' "$1"; }
@@ -62,6 +69,12 @@ head -c "$(stat -c %s "$stub")" "$work/out/host.exe" | cmp -s - "$stub" && fail 
 "$host_sfxpack" verify "$work/out/host.exe" >"$work/verify.log" 2>&1 || { fail "sfxpack verify"; cat "$work/verify.log"; }
 cmp "$work/out/from_sfxbuild.exe" "$work/out/host.exe" || fail "sfxbuild.exe and sfxpack on Linux differ"
 cmp "$work/out/sfxpack_exe.exe" "$work/out/host.exe" || fail "sfxpack.exe and sfxpack on Linux differ"
+list host "$work/out/again.exe" >"$work/again.txt"
+"$host_sfxpack" build "$work/again.txt" --stub "$stub" --splash "$splash" >"$work/again.log" 2>&1 ||
+  { fail "second sfxpack on Linux"; cat "$work/again.log"; }
+cmp "$work/out/again.exe" "$work/out/host.exe" || fail "two builds on Linux differ"
+"$host_sfxpack" list "$work/out/host.exe" >"$work/list.log" 2>&1
+grep -c 'mixed' "$work/list.log" | grep -qx 7 || { fail "the folder's seven files are not all packed"; cat "$work/list.log"; }
 
 if [ "$failed" -gt 0 ]; then
   echo "$failed check(s) failed"

@@ -99,6 +99,39 @@ printf 'filepath=%s\r\nfilepathroot=%s\r\ntarget=%s\r\n' \
 run build "$(winpath "$work/device.txt")" --stub "$(winpath "$work/stub.exe")"
 check "a device name" 7 "nul.txt: its entry name cannot be stored"
 [ ! -e "$work/partial.exe" ] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: a partial package was left"; }
+# Pipelines: the list from standard input, the digest as the last line, and
+# one JSON document from list and verify.
+$runner "$tool" build - --stub "$(winpath "$work/stub.exe")" --out "$(winpath "$work/piped.exe")" \
+  <"$work/list.txt" >"$work/stdout" 2>"$work/stderr"; echo $? >"$work/code"
+check "build - reads the list from standard input" 0 "4 entries"
+cmp -s "$work/pkg.exe" "$work/piped.exe" && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: piped list differs"; }
+digest=$(tail -n 1 "$work/stdout" | tr -d '\r' | cut -d' ' -f1)
+[ "$digest" = "$(sha256sum <"$work/piped.exe" | cut -d' ' -f1)" ] && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: printed SHA-256 '$digest' is not sha256sum's"; }
+json_check() {  # description, python condition on the document d
+  if python3 -c "import json,sys; d=json.load(open(sys.argv[1], encoding='utf-8')); sys.exit(0 if ($2) else 1)" "$work/stdout"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1)); echo "FAIL: $1"; cat "$work/stdout" "$work/stderr"
+  fi
+}
+run list --json "$(winpath "$work/pkg.exe")"
+check "list --json" 0
+json_check "list --json facts" "d['verdict'] == 'sound' and d['applicationName'] == 'Demo' and \
+  d['setupEntry'] == {'index': 0, 'name': 'setup.exe'} and not d['signed'] and not d['splash'] and \
+  d['checksum']['stored'] == d['checksum']['computed'] and \
+  [e['name'] for e in d['entries']] == ['setup.exe', 'data\\\\sub\\\\blob.bin', 'data\\\\note.txt', 'Demo.AppNameFile'] and \
+  [e['extracted'] for e in d['entries']] == [True, True, True, False] and \
+  d['entries'][1]['unpackedSize'] == 300000 and \
+  all(b['dataOffset'] == a['dataOffset'] + a['compressedSize'] for a, b in zip(d['entries'], d['entries'][1:]))"
+run verify --json "$(winpath "$work/changed.exe")"
+check "verify --json of a changed package fails" 4
+json_check "verify --json names the damage" "d['verdict'] == 'damaged' and \
+  d['checksum']['stored'] != d['checksum']['computed'] and 'checksum mismatch' in d['problem'] and len(d['entries']) == 4"
+run verify --json "$(winpath "$work/missing.exe")"
+check "verify --json of a missing package" 3
+json_check "a missing package is unreadable" "d['verdict'] == 'unreadable' and d['entries'] == []"
+
 run frobnicate
 check "unknown command" 2 "usage:"
 run --help

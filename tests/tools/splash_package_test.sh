@@ -58,6 +58,10 @@ for stub in "${stubs[@]}"; do
   if "$sign" "$package" "$work/$name.signed.exe" >"$work/$name.sign.log" 2>&1; then
     osslsigncode verify -CAfile "$work/$name.signed.exe.cert.pem" -in "$work/$name.signed.exe" \
       >"$work/$name.osslverify.log" 2>&1 || { fail "$name: osslsigncode verify"; cat "$work/$name.osslverify.log"; }
+    # What a pipeline reads: sound, signed, with the splash.
+    "$sfxpack" verify --json "$work/$name.signed.exe" >"$work/$name.json" 2>&1 || fail "$name: verify --json of the signed package"
+    /usr/bin/python3 -c "import json,sys; d=json.load(open(sys.argv[1])); sys.exit(0 if d['verdict'] == 'sound' and d['signed'] and d['splash'] and d['certificateTable']['size'] > 0 else 1)" \
+      "$work/$name.json" || { fail "$name: verify --json does not say sound, signed, with splash"; cat "$work/$name.json"; }
   else
     fail "$name: signing"; cat "$work/$name.sign.log"
   fi

@@ -1,15 +1,19 @@
 #include "tools/sfxpack/commands.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "engine/list_file.h"
 #include "common/file_layer.h"
+#include "common/sha256.h"
+#include "common/text.h"
 #include "common/whole_file.h"
+#include "engine/list_file.h"
 #include "engine/entry_names.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
 #include "tools/sfxpack/console.h"
+#include "tools/sfxpack/package_report.h"
 
 namespace sfx::pack {
 
@@ -22,34 +26,7 @@ int OnProgress(int code, const void* data, void* context) {
 }
 
 std::wstring Describe(const PackageArchive& archive, int code) {
-  const LoadReport& report = archive.LastLoadReport();
-  switch (report.issue) {
-    case LoadIssue::kNone:
-      return L"sound";
-    case LoadIssue::kCannotOpen:
-      return L"the file cannot be opened";
-    case LoadIssue::kNoMarker:
-      return L"no package marker in the last 9999 bytes (not a package, or cut short)";
-    case LoadIssue::kBadVersion:
-      return L"the format version is not 1.10";
-    case LoadIssue::kPositionMismatch:
-      return L"position mismatch: the trailer says " + std::to_wstring(report.storedPosition) +
-             L", it begins at " + std::to_wstring(report.positionOffset) +
-             L" (the package was cut or changed)";
-    case LoadIssue::kChecksumMismatch:
-      return L"checksum mismatch: stored " + std::to_wstring(report.storedChecksum) +
-             L", computed " + std::to_wstring(report.computedChecksum);
-    case LoadIssue::kEmptyTable:
-      return L"the entry table is empty";
-    case LoadIssue::kDamagedTable:
-      return L"the entry table is damaged";
-    case LoadIssue::kBadCertificateTable:
-      return L"the program header names a certificate table the file does not hold";
-    case LoadIssue::kTrailerApartFromSignature:
-      return L"signed, but the archive does not end where the signature begins "
-             L"(something was added before the signature or hidden in it)";
-  }
-  return L"load failed with code " + std::to_wstring(code);
+  return DescribeLoad(archive.LastLoadReport(), code);
 }
 
 // Why a list cannot be packed, for the message beside the path.
@@ -72,28 +49,55 @@ std::wstring Reason(ListProblem problem) {
   return L"";
 }
 
-int ExitFor(const PackageArchive& archive) {
-  return archive.LastLoadReport().issue == LoadIssue::kCannotOpen ? kExitInput : kExitDamaged;
+// The whole of standard input, decoded as a list file is.
+bool ReadStandardInput(std::wstring* text) {
+  SetBinaryStandardInput();
+  std::string bytes;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, got);
+  if (std::ferror(stdin)) return false;
+  *text = DecodeListBytes(bytes.data(), bytes.size());
+  return true;
 }
+
+// The list text from the file `listFile`, or from standard input for "-";
+// kExitOk or the exit code after printing why not.
+int ReadList(const std::wstring& listFile, std::wstring* text) {
+  if (listFile == L"-") {
+    if (ReadStandardInput(text)) return kExitOk;
+    PrintError(L"error while reading the list from standard input");
+    return kExitInput;
+  }
+  switch (ReadListFile(listFile, text)) {
+    case ListFileStatus::kRead:
+      return kExitOk;
+    case ListFileStatus::kMissing:
+      PrintError(L"missing list file: " + listFile);
+      break;
+    case ListFileStatus::kReadError:
+      PrintError(L"error while reading " + listFile);
+      break;
+    case ListFileStatus::kOutOfMemory:
+      PrintError(L"not enough memory for " + listFile);
+      break;
+  }
+  return kExitInput;
+}
+
+int ExitFor(const LoadReport& report) {
+  return report.issue == LoadIssue::kCannotOpen ? kExitInput : kExitDamaged;
+}
+
+int ExitFor(const PackageArchive& archive) { return ExitFor(archive.LastLoadReport()); }
 
 }  // namespace
 
 int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
                  const std::wstring& outPath, const std::wstring& splashPath, int jobs) {
   std::wstring text;
-  switch (ReadListFile(listFile, &text)) {
-    case ListFileStatus::kRead:
-      break;
-    case ListFileStatus::kMissing:
-      PrintError(L"missing list file: " + listFile);
-      return kExitInput;
-    case ListFileStatus::kReadError:
-      PrintError(L"error while reading " + listFile);
-      return kExitInput;
-    case ListFileStatus::kOutOfMemory:
-      PrintError(L"not enough memory for " + listFile);
-      return kExitInput;
-  }
+  const int read = ReadList(listFile, &text);
+  if (read != kExitOk) return read;
   std::vector<uint8_t> stub;
   if (!ReadWholeFile(stubPath, &stub)) {
     PrintError(L"cannot read the stub " + stubPath);
@@ -141,10 +145,22 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
     return result == kResultReadFailed ? kExitInput : kExitWriteFailed;
   }
   Print(L"wrote " + target + L" (" + std::to_wstring(archive.GetEntryCount()) + L" entries)");
+  // Last line, in sha256sum's form, so a pipeline can keep it and check it.
+  std::array<uint8_t, 32> digest;
+  if (!FileSha256(target, &digest)) {
+    PrintError(L"cannot read " + target + L" back for its SHA-256");
+    return kExitWriteFailed;
+  }
+  PrintUtf8(ToHex(digest) + "  " + WideToUtf8(target) + "\n");
   return kExitOk;
 }
 
-int ListCommand(const std::wstring& package) {
+int ListCommand(const std::wstring& package, bool json) {
+  if (json) {
+    const PackageFacts facts = GatherFacts(package);
+    PrintUtf8(FactsJson(package, facts));
+    return facts.tableCode == kResultSuccess ? kExitOk : ExitFor(facts.verified);
+  }
   PackageArchive archive(package);
   int code = archive.LoadTable(false);
   if (code != kResultSuccess) {
@@ -167,7 +183,12 @@ int ListCommand(const std::wstring& package) {
   return kExitOk;
 }
 
-int VerifyCommand(const std::wstring& package) {
+int VerifyCommand(const std::wstring& package, bool json) {
+  if (json) {
+    const PackageFacts facts = GatherFacts(package);
+    PrintUtf8(FactsJson(package, facts));
+    return facts.verifiedCode == kResultSuccess ? kExitOk : ExitFor(facts.verified);
+  }
   PackageArchive archive(package);
   int code = archive.LoadTable(true);
   if (code != kResultSuccess) {

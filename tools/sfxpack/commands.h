@@ -19,8 +19,13 @@ enum ExitCode : int {
 // `jobs`: compression threads, 0 for one per processor.
 int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
                  const std::wstring& outPath, const std::wstring& splashPath, int jobs);
-int ListCommand(const std::wstring& package);
-int VerifyCommand(const std::wstring& package);
+// `listFile` "-": the list comes from standard input. A build that succeeds
+// prints, last, the package's SHA-256 as sha256sum does.
+// With `json` the next two print one JSON document (package_report.h) instead
+// of text; verify's exit code then says whether the package is sound, list's
+// whether its table can be read.
+int ListCommand(const std::wstring& package, bool json);
+int VerifyCommand(const std::wstring& package, bool json);
 int ExtractCommand(const std::wstring& package, const std::wstring& folder);
 
 }  // namespace sfx::pack

@@ -8,6 +8,8 @@ namespace sfx::pack {
 
 void Print(const std::wstring& text);       // to standard output, with a newline
 void PrintError(const std::wstring& text);  // to standard error, with a newline
+void PrintUtf8(const std::string& bytes);   // to standard output as they are
+void SetBinaryStandardInput();              // no CR-LF translation on Windows
 
 class ProgressBar {
  public:

@@ -17,13 +17,26 @@ const wchar_t kUsage[] =
     L"usage:\n"
     L"  sfxpack build LISTFILE --stub STUB.exe [--splash IMAGE.gif] [--out PACKAGE] [--jobs N]\n"
     L"      pack the files a list file names behind the stub; the package goes to\n"
-    L"      the list file's target= path unless --out is given. --splash stores the\n"
-    L"      GIF in the stub as sfxbuild does with TempSplashImage.gif (the package\n"
-    L"      then checks its byte sum when it starts). Compresses on N threads\n"
-    L"      (default: one per processor; the package is the same for any N)\n"
-    L"  sfxpack list PACKAGE      entries, sizes, application name, program started\n"
-    L"  sfxpack verify PACKAGE    check marker, version, position and checksum; say\n"
-    L"                            whether the package is signed\n"
+    L"      the list file's target= path unless --out is given. LISTFILE - reads\n"
+    L"      the list from standard input. --splash stores the GIF in the stub as\n"
+    L"      sfxbuild does with TempSplashImage.gif (the package then checks its byte\n"
+    L"      sum when it starts). Compresses on N threads (default: one per\n"
+    L"      processor; the package is the same for any N). The same inputs give the\n"
+    L"      same bytes on every run and platform: a listed folder is walked in name\n"
+    L"      order as NTFS lists it. The last line printed is the package's SHA-256\n"
+    L"      in sha256sum's form (\"HEX  PATH\"), for sha256sum -c\n"
+    L"  sfxpack list [--json] PACKAGE\n"
+    L"      entries, sizes, application name, program started\n"
+    L"  sfxpack verify [--json] PACKAGE\n"
+    L"      check marker, version, position and checksum; say whether the package\n"
+    L"      is signed (the signature itself is checked by a signing tool)\n"
+    L"  --json: one JSON document on standard output, the same for list and\n"
+    L"      verify: package, verdict (sound, damaged, unreadable), problem,\n"
+    L"      checksum {stored, computed}, signed, certificateTable {offset, size},\n"
+    L"      splash, applicationName, setupEntry {index, name}, entries [{index,\n"
+    L"      name, unpackedSize, compressedSize, dataOffset, extracted}]; absent\n"
+    L"      values are null. Exit code of verify: 0 only for a sound package; of\n"
+    L"      list: 0 when the entries can be read\n"
     L"  sfxpack extract PACKAGE DIR\n"
     L"      extract the regular entries as the package itself would\n"
     L"exit codes: 0 ok, 2 usage, 3 input unreadable, 4 damaged package,\n"
@@ -74,8 +87,13 @@ int Run(const std::vector<std::wstring>& args) {
     if (list.empty() || stub.empty()) return Usage(L"build needs LISTFILE and --stub STUB.exe");
     return BuildCommand(list, stub, out, splash, jobs);
   }
-  if ((command == L"list" || command == L"verify") && args.size() == 2)
-    return command == L"list" ? ListCommand(args[1]) : VerifyCommand(args[1]);
+  if (command == L"list" || command == L"verify") {
+    const bool json = args.size() == 3 && args[1] == L"--json";
+    if (args.size() == 2 || json) {
+      const std::wstring& package = args.back();
+      return command == L"list" ? ListCommand(package, json) : VerifyCommand(package, json);
+    }
+  }
   if (command == L"extract" && args.size() == 3) return ExtractCommand(args[1], args[2]);
   return Usage(L"unknown command or wrong arguments: " + command);
 }
