@@ -21,16 +21,30 @@ namespace {
 constexpr wchar_t kRunOnceValue[] = L"DeleteBundledJVM";
 
 // Starts javaw.exe of `runtimeHome` for the wizard and waits until it ends.
-void RunJava(const LaunchContext& context, const std::wstring& runtimeHome,
+// False when Java could not be started (command line too long, missing or
+// unstartable program, a failed desktop or token call); the last-error value
+// then says why.
+bool RunJava(const LaunchContext& context, const std::wstring& runtimeHome,
              const WizardFiles& files) {
   const std::wstring splash = FileExists(files.splash) ? files.splash : std::wstring();
   CommandLineBuffer arguments;
-  if (!BuildJavaArguments(splash, files.archive, context.extraArguments, arguments)) return;
+  if (!BuildJavaArguments(splash, files.archive, context.extraArguments, arguments)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.wShowWindow = SW_SHOW;
-  // Not reported: a failed start ends the flow like a finished wizard.
-  LaunchOnUserDesktopWithSystemTemp(JavaProgramPath(runtimeHome).c_str(), arguments, startup, true);
+  return LaunchOnUserDesktopWithSystemTemp(JavaProgramPath(runtimeHome).c_str(), arguments, startup,
+                                           true) != FALSE;
+}
+
+// Leaves the reason for a failed start where a debugger or WINEDEBUG=+debugstr
+// sees it; the user's message has no room for it.
+void TraceFailedStart(const std::wstring& runtimeHome, DWORD error) {
+  const std::wstring text = L"wizstart: javaw.exe of \"" + runtimeHome +
+                            L"\" did not start, error " + std::to_wstring(error) + L"\n";
+  OutputDebugStringW(text.c_str());
 }
 
 }  // namespace
@@ -69,16 +83,21 @@ void LaunchWizard(const LaunchContext& context) {
   if (context.splash != nullptr) context.splash->SetPaused(true);
 
   const bool isPrivate = privateRuntime == PrivateRuntime::kExtracted;
+  bool started = false;
   {
     CurrentFolderScope workingFolder(WorkingFolderFor(context.launcherFolder));
     if (isPrivate)
       SetRunOnceCommand(HKEY_LOCAL_MACHINE, kRunOnceValue, RemoveFolderCommand(runtimeHome));
-    RunJava(context, runtimeHome, files);
+    started = RunJava(context, runtimeHome, files);
+    if (!started) TraceFailedStart(runtimeHome, GetLastError());
     // The command stays when the runtime does: it removes it at the next log-on.
     if (isPrivate && RemoveFolderWithRetries(runtimeHome, SystemRetryClock()))
       RemoveRunOnceCommand(HKEY_LOCAL_MACHINE, kRunOnceValue);
   }
   RemoveWizardFiles(files);
+  // A wizard that never ran must not look like one that finished: the user is
+  // told, after the clean-up, that Java could not be used.
+  if (!started) ShowLauncherMessage(context.window, IDS_NO_USABLE_JAVA);
 }
 
 }  // namespace sfx

@@ -27,8 +27,9 @@ struct LaunchContext {
 // temporary folder and the launcher folder as its working folder, and
 // afterwards removes the private runtime (with the RunOnce value
 // "DeleteBundledJVM" as the fall-back while it runs) and the written-out
-// wizard files. A failed start is not reported; the clean-up runs all the
-// same.
+// wizard files. When Java cannot be started (its command line is too long,
+// or javaw.exe is missing or not a program) the same clean-up runs and then
+// message 1 shows; nothing else is started.
 void LaunchWizard(const LaunchContext& context);
 
 }  // namespace sfx

@@ -315,14 +315,44 @@ TEST_F(WizstartRunTest, PlantedRuntimePlaceIsNeverStartedFrom) {
   }
 }
 
-TEST_F(WizstartRunTest, EmptyRuntimeListStillCountsAsPrivate) {
-  RegisterInstalledRuntime();  // would run, were the registry read
-  PutWizardBesideLauncher(true);
-  // A list text of zero length (Wine cannot store a resource of zero length).
-  const Record record = RunWithoutMessage(InstallLauncher({{IDR_RUNTIME_LIST, std::string(1, '\0')}}));
-  EXPECT_TRUE(record.empty()) << "javaw.exe of BundledJVM does not exist, the installed one is not used";
-  EXPECT_FALSE(IsExistingFolder(BundledJvm()));
-  EXPECT_EQ(RunOnceValue(), L"<absent>");
+// A Java that cannot start is reported with message 1 once what this run
+// wrote out (private runtime, RunOnce value, tick folder) is gone again. The
+// recorder stays registered as the installed runtime where a case does not
+// replace it: a private runtime must never fall back to it.
+TEST_F(WizstartRunTest, JavaThatCannotStartGivesMessageOneAfterTheCleanUp) {
+  const std::wstring brokenHome = temp_ / L"BrokenJava";
+  WriteBytes(brokenHome + L"\\bin\\javaw.exe", "not a program");
+  const struct {
+    const char* name;
+    bool installedIsBroken;
+    std::string runtimeList;  // empty: no private runtime
+    std::string privateJavaw;  // empty: none carried
+  } kCases[] = {
+      // A list text of zero length (Wine cannot store a resource of zero
+      // length) still counts as private: its javaw.exe does not exist.
+      {"empty runtime list", false, std::string(1, '\0'), ""},
+      {"private javaw.exe not a program", false, "bin\\javaw.exe\r\n", "not a program"},
+      {"installed javaw.exe not a program", true, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(record_.c_str());
+    if (c.installedIsBroken)
+      test::RegisterJavaRuntime(HKEY_LOCAL_MACHINE, L"1.6", brokenHome.c_str());
+    else
+      RegisterInstalledRuntime();
+    std::vector<PayloadResource> resources = {{IDR_WIZARD_ARCHIVE, "jar from the resource"}};
+    if (!c.runtimeList.empty()) resources.push_back({IDR_RUNTIME_LIST, c.runtimeList});
+    if (!c.privateJavaw.empty()) resources.push_back({IDR_RUNTIME_FIRST_FILE, c.privateJavaw});
+    const std::set<std::wstring> ticksBefore = TickFolders();
+
+    const auto message = RunToMessage(InstallLauncher(resources));
+    EXPECT_EQ(message.second, kNoJavaEnglish);
+    EXPECT_FALSE(IsExistingFolder(BundledJvm()));
+    EXPECT_EQ(RunOnceValue(), L"<absent>");
+    EXPECT_EQ(TickFolders(), ticksBefore) << "the extracted wizard stayed";
+    DeleteFileW((pkg_ + L"\\wizstart.exe").c_str());
+  }
 }
 
 TEST_F(WizstartRunTest, ArchiveResourceGoesToATickFolderThatIsRemovedAfterwards) {
@@ -355,11 +385,19 @@ TEST_F(WizstartRunTest, ArchiveResourceGoesToATickFolderThatIsRemovedAfterwards)
   EXPECT_FALSE(IsExistingFolder(tick));
 }
 
-TEST_F(WizstartRunTest, CommandLineBeyondItsBufferStartsNoJava) {
+TEST_F(WizstartRunTest, CommandLineBeyondItsBufferStartsNoJavaAndGivesMessageOne) {
   RegisterInstalledRuntime();
   PutWizardBesideLauncher(true);
-  const Record record = RunWithoutMessage(InstallLauncher(), std::wstring(200, L'a'));
-  EXPECT_TRUE(record.empty()) << "Java was started with a command line beyond 259 characters";
+  WizstartProcess process;
+  ASSERT_TRUE(Start(process, InstallLauncher(), std::wstring(200, L'a')));
+  HWND box = process.WaitForMessageBox(kTimeoutMs);
+  ASSERT_NE(box, nullptr) << "a start refused for its length was silent";
+  EXPECT_EQ(test::MessageBoxText(box), kNoJavaEnglish);
+  test::PressOk(box);
+  DWORD exitCode = 1;
+  EXPECT_TRUE(process.WaitForExit(kTimeoutMs, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_FALSE(Exists(record_)) << "Java was started with a command line beyond 259 characters";
 }
 
 }  // namespace
