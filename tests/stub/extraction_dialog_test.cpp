@@ -223,6 +223,9 @@ TEST_F(ExtractionDialogTest, AsksBeforeCancellingARunningExtraction) {
         if (!IsFirstMove(message) || answerer) return;
         // The last entry is being extracted (entries go last first).
         answerer = std::make_unique<QuestionAnswerer>(GetCurrentThreadId(), g_dialog, c.answer);
+        // A user presses Escape on a window they see; on a loaded machine the
+        // modal loop may not have shown it yet at the first move of the bar.
+        ShowWindow(g_dialog, SW_SHOWNA);
         SendMessageW(g_dialog, WM_COMMAND, IDCANCEL, 0);  // Escape or the close box
         visibleAfter = IsWindowVisible(g_dialog) != FALSE;
       });
