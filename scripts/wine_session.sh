@@ -19,8 +19,14 @@ wine_session_start() {
   fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$logs/wineboot.log" 2>&1 </dev/null
+    # wineboot leaves its own server running for a few seconds. A persistent
+    # server started now would find it and quit, and the boot server would
+    # then shut down under the first tests ("recvmsg: Connection reset by
+    # peer", or a program that never starts): wait for it to end first.
+    wineserver -w
   fi
-  wineserver -p >"$logs/wineserver.log" 2>&1 </dev/null &
+  # Detaches itself once it listens, so every later start finds it.
+  wineserver -p >"$logs/wineserver.log" 2>&1 </dev/null || true
   SFX_WINESERVER_STARTED=1
   # Without a window manager Wine waits for one each time a managed window is
   # hidden or destroyed; unmanaged windows skip that and draw their own
