@@ -9,27 +9,6 @@
 
 namespace sfx::test {
 
-CurrentDirectoryOverride::CurrentDirectoryOverride(const std::wstring& folder) : old_(CurrentDirectory()) {
-  SetCurrentDirectoryW(folder.c_str());
-}
-
-CurrentDirectoryOverride::~CurrentDirectoryOverride() { SetCurrentDirectoryW(old_.c_str()); }
-
-std::wstring CurrentDirectory() {
-  wchar_t buffer[MAX_PATH];
-  DWORD length = GetCurrentDirectoryW(MAX_PATH, buffer);
-  return std::wstring(buffer, length < MAX_PATH ? length : 0);
-}
-
-std::wstring EnvironmentValue(const wchar_t* name) {
-  DWORD units = GetEnvironmentVariableW(name, nullptr, 0);
-  if (units == 0) return std::wstring();
-  std::wstring value(units, L'\0');
-  DWORD length = GetEnvironmentVariableW(name, &value[0], units);
-  value.resize(length < units ? length : 0);
-  return value;
-}
-
 std::wstring OwnFolder() {
   wchar_t path[MAX_PATH];
   DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);

@@ -1,6 +1,6 @@
-// Helpers for the desktop and registry tests: environment and
-// current-directory overrides that restore themselves, and the record
-// that tools/recorder writes.
+// Helpers for the desktop and registry tests: the test program's folder,
+// file copies and the record that tools/recorder writes. The current folder
+// and environment values come from common/process_environment.h.
 #pragma once
 #include <windows.h>
 
@@ -13,21 +13,6 @@
 
 namespace sfx::test {
 
-
-// Makes `folder` the current directory for the object's lifetime.
-class CurrentDirectoryOverride {
- public:
-  explicit CurrentDirectoryOverride(const std::wstring& folder);
-  ~CurrentDirectoryOverride();
-  CurrentDirectoryOverride(const CurrentDirectoryOverride&) = delete;
-  CurrentDirectoryOverride& operator=(const CurrentDirectoryOverride&) = delete;
-
- private:
-  std::wstring old_;
-};
-
-std::wstring CurrentDirectory();
-std::wstring EnvironmentValue(const wchar_t* name);  // empty when unset
 std::wstring OwnFolder();                            // the test program's folder
 bool FileExists(const std::wstring& path);
 bool CopyFileTo(const std::wstring& from, const std::wstring& to);

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "common/process_environment.h"
 #include "tests/desktop/desktop_test_support.h"
 
 namespace sfx {
@@ -46,7 +47,7 @@ TEST_F(ProcessStartTest, ChildGetsTheQuotedProgramTheArgumentsAndTheCallersFolde
       {L"", L" ", 1},
       {L"-x \"two words\"", L" -x \"two words\"", 3},
   };
-  test::CurrentDirectoryOverride cwd(workFolder_);
+  CurrentFolderScope cwd(workFolder_);
   test::EnvironmentOverride slow(L"SFX_RECORD_WAIT_MS", L"300");  // a start that did not wait finds no record
   for (const auto& c : kCases) {
     DeleteFileW(record_.c_str());
@@ -63,7 +64,7 @@ TEST_F(ProcessStartTest, ChildGetsTheQuotedProgramTheArgumentsAndTheCallersFolde
     EXPECT_EQ(program_, record[L"module"]);
     EXPECT_EQ(std::to_wstring(c.argc), record[L"argc"]);
     EXPECT_EQ(program_, record[L"arg0"]);
-    EXPECT_EQ(test::CurrentDirectory(), record[L"currentdir"]);
+    EXPECT_EQ(CurrentFolder(), record[L"currentdir"]);
     EXPECT_EQ(L"winsta0\\default", record[L"desktop"]);
   }
 }
@@ -78,7 +79,7 @@ TEST_F(ProcessStartTest, WithoutTheWaitFlagTheStartReturnsWhileTheChildRuns) {
 }
 
 TEST_F(ProcessStartTest, SystemTempVariantPointsOnlyTempAndTmpAtTheSystemFolder) {
-  const std::wstring systemTemp = test::EnvironmentValue(L"SystemRoot") + L"\\Temp";
+  const std::wstring systemTemp = EnvironmentValue(L"SystemRoot") + L"\\Temp";
   ASSERT_NE(L"\\Temp", systemTemp);
   test::EnvironmentOverride temp(L"TEMP", L"C:\\callers\\temp");
   test::EnvironmentOverride tmp(L"TMP", L"C:\\callers\\tmp");
