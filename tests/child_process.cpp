@@ -1,5 +1,6 @@
 #include "tests/child_process.h"
 
+#include <cstdio>
 #include <cwchar>
 
 namespace sfx::test {
@@ -10,9 +11,19 @@ bool ChildProcess::Start(const std::wstring& exePath, const std::wstring& argume
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &info))
-    return false;
+  // Under Wine a start very rarely fails on a loaded machine with nothing
+  // wrong in the program or its path; a second try tells that apart from a
+  // real fault, which fails every time and is reported with its error code.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &startup, &info))
+      break;
+    const DWORD error = GetLastError();
+    fprintf(stderr, "starting %ls failed (attempt %d, error %lu)\n", exePath.c_str(), attempt,
+            static_cast<unsigned long>(error));
+    if (attempt == 3 || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+    Sleep(500);
+  }
   CloseHandle(info.hThread);
   process_.reset(info.hProcess);
   id_ = info.dwProcessId;
