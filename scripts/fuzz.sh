@@ -14,11 +14,11 @@ if [ ! -f "$out/CMakeCache.txt" ]; then
 fi
 cmake --build "$out" --target reader_fuzzer make_seeds -j "$(nproc)" >"$out/build.log" 2>&1 ||
   { tail -n 40 "$out/build.log"; exit 1; }
-"$out/tests/fuzz/make_seeds" "$out/seeds"
+"$out/tests/engine/fuzz/make_seeds" "$out/seeds"
 
 seconds=${FUZZ_SECONDS:-60}
 echo "fuzzing the reader for ${seconds}s"
-(cd "$out" && tests/fuzz/reader_fuzzer -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+(cd "$out" && tests/engine/fuzz/reader_fuzzer -max_total_time="$seconds" -max_len=16384 -timeout=10 \
    -rss_limit_mb=2048 -print_final_stats=1 corpus seeds >"$out/fuzz.log" 2>&1) || {
   tail -n 60 "$out/fuzz.log"
   echo "fuzzing found a failure (log: $out/fuzz.log)"

@@ -17,8 +17,8 @@
 #include "engine/package_assembly.h"
 #include "engine/pe_signature.h"
 #include "tests/builder/builder_driver.h"
-#include "tests/test_support.h"
-#include "tests/wine_support.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wine_support.h"
 
 namespace sfx {
 namespace {

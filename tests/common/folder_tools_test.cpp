@@ -7,7 +7,7 @@
 #include "common/folder_tools.h"
 #include "common/process_environment.h"
 #include "common/unique_handle.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx {
 namespace {

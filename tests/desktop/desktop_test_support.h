@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
-#include "tests/environment_override.h"
-#include "tests/recorder_record.h"
-#include "tests/test_support.h"
+#include "tests/support/environment_override.h"
+#include "tests/support/recorder_record.h"
+#include "tests/support/test_support.h"
 
 namespace sfx::test {
 

@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/stub/stub_run_support.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx::test {
 

@@ -27,9 +27,9 @@
 #include "tests/e2e/e2e_support.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/wizstart_driver.h"
-#include "tests/recorder_record.h"
+#include "tests/support/recorder_record.h"
 #include "tests/stub/stub_run_support.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx {
 namespace {

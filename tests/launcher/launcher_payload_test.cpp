@@ -22,7 +22,7 @@
 #include "launcher/runtime_list.h"
 #include "launcher/wizard_files.h"
 #include "tests/launcher/launcher_test_support.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/wine_support.h"
+#include "tests/support/wine_support.h"
 
 int main(int argc, char** argv) {
   // wizstart hides and destroys its window; without a window manager Wine

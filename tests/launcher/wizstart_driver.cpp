@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/environment_override.h"
+#include "tests/support/environment_override.h"
 
 namespace sfx::test {
 

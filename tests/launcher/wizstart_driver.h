@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/unique_handle.h"
-#include "tests/child_process.h"
-#include "tests/recorder_record.h"
+#include "tests/support/child_process.h"
+#include "tests/support/recorder_record.h"
 
 namespace sfx::test {
 

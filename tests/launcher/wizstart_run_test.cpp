@@ -21,7 +21,7 @@
 #include "launcher/resource.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/wizstart_driver.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx {
 namespace {

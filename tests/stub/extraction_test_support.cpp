@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 #include "common/unique_handle.h"
-#include "tests/wine_support.h"
+#include "tests/support/wine_support.h"
 
 namespace sfx::test {
 

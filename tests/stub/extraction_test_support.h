@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/child_process.h"
-#include "tests/environment_override.h"
-#include "tests/recorder_record.h"
-#include "tests/test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/environment_override.h"
+#include "tests/support/recorder_record.h"
+#include "tests/support/test_support.h"
 
 namespace sfx::test {
 

@@ -20,7 +20,7 @@
 #include "stub/package_names.h"
 #include "stub/unpack_folder.h"
 #include "stub/welcome_title.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx {
 namespace {

@@ -6,7 +6,7 @@
 #include "common/folder_tools.h"
 #include "common/text.h"
 #include "engine/package_assembly.h"
-#include "tests/wine_support.h"
+#include "tests/support/wine_support.h"
 
 namespace sfx::test {
 

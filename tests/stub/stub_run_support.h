@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/child_process.h"
-#include "tests/test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_support.h"
 
 namespace sfx::test {
 

@@ -12,7 +12,7 @@
 #include "common/unique_handle.h"
 #include "common/text.h"
 #include "tests/stub/stub_run_support.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx {
 namespace {

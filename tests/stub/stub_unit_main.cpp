@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/wine_support.h"
+#include "tests/support/wine_support.h"
 
 int main(int argc, char** argv) {
   sfx::test::KeepWindowsUnmanagedUnderWine(L"stub_unit_tests.exe");

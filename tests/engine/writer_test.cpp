@@ -5,7 +5,7 @@
 
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/environment_override.h"
+#include "tests/support/environment_override.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "tests/recorder_record.h"
+#include "tests/support/recorder_record.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/package_format.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx::format {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/package_archive.h"
 #include "engine/entry_names.h"
 #include "engine/package_assembly.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -17,8 +17,8 @@
 #include "engine/pe_signature.h"
 #include "engine/resource_tree.h"
 #include "engine/resource_update.h"
-#include "tests/pe_fixture.h"
-#include "tests/test_support.h"
+#include "tests/support/pe_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace sfx {
 namespace {

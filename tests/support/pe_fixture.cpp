@@ -1,4 +1,4 @@
-#include "tests/pe_fixture.h"
+#include "tests/support/pe_fixture.h"
 
 #include <map>
 

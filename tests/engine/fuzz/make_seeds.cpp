@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using sfx::test::EncodePackage;
 using sfx::test::RawEntry;

@@ -11,7 +11,7 @@
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
 #include "engine/pe_signature.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "tests/wine_support.h"
+#include "tests/support/wine_support.h"
 
 #include <windows.h>
 

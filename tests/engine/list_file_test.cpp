@@ -5,7 +5,7 @@
 #include "common/command_line.h"
 #include "common/text.h"
 #include "engine/list_file.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace sfx {
 namespace {
