@@ -2,15 +2,18 @@
 # programs draw on. Release builds are linked with link-time optimisation
 # (the libraries' objects carry it, see SfxSizeSettings.cmake): the PE linker
 # keeps every function that has unwind data, so only the compiler can drop
-# the unused ones.
+# the unused ones. The link is one partition: GCC 12 fails with an internal
+# error when the string members instantiated in lean_runtime.cpp are split
+# across partitions, and one partition also lets it drop more.
 function(sfx_windows_program target)
-  add_executable(${target} WIN32 ${ARGN} ${PROJECT_SOURCE_DIR}/common/lean_runtime.cpp)
+  add_executable(${target} WIN32 ${ARGN} ${PROJECT_SOURCE_DIR}/common/lean_runtime.cpp
+                 ${PROJECT_SOURCE_DIR}/common/compact_crc32.cpp)
   get_target_property(link_options ${target} LINK_OPTIONS)
   if(link_options AND SFX_NO_LTO_LINK)
     list(REMOVE_ITEM link_options "${SFX_NO_LTO_LINK}")
     set_target_properties(${target} PROPERTIES LINK_OPTIONS "${link_options}")
   endif()
-  target_link_options(${target} PRIVATE -municode -mwindows "$<$<CONFIG:Release>:-flto=2;-Os>")
+  target_link_options(${target} PRIVATE -municode -mwindows "$<$<CONFIG:Release>:-flto;-flto-partition=one;-Os>")
   target_link_libraries(${target} PRIVATE comctl32 gdiplus ole32 oleaut32 uuid shlwapi shell32
                         advapi32 user32 gdi32)
 endfunction()

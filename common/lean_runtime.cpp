@@ -3,6 +3,7 @@
 // printf and the string-carrying exception classes into every program.
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace __gnu_cxx {
 
@@ -36,3 +37,9 @@ void __throw_bad_typeid() { abort(); }
 void __throw_bad_exception() { abort(); }
 
 }  // namespace std
+
+// The library's wstring-inst object holds every member of std::wstring, and
+// the programs call few of them. Instantiated here, from link-time code, the
+// class keeps only the members a program calls, and the library's object is
+// not linked.
+template class std::basic_string<wchar_t>;
