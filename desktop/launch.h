@@ -64,8 +64,9 @@ struct LaunchSettings {
 // given; later ones leave the joined line and the desktop field. When
 // RevertToSelf fails after the child was created, the process is ended
 // (`endProcess`) with RevertToSelf's error as its exit code, without waiting
-// for the child. On every other way out the impersonation has ended, the process's window station is the one it
-// had, and every handle and block of the start is released.
+// for the child. On every other way out the impersonation has ended, the
+// process's window station is the one it had, and every handle and block of
+// the start is released.
 BOOL LaunchOnUserDesktop(const LaunchSettings& settings, const wchar_t* programPath,
                          CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait);
 
