@@ -61,12 +61,25 @@ StepResult CreateChild(CommandLineBuffer& arguments, STARTUPINFOW& startup, DWOR
   return StepResult::Success();
 }
 
-// With `wait`, blocks without time limit until the child has ended.
-void WaitAndClose(ChildProcess* child, bool wait) {
-  if (wait) WaitForSingleObject(child->process.get(), INFINITE);
+// The last call's failure; a call that failed without saying why still
+// fails, and never reads as success (0) to a caller or as an exit code.
+StepResult FailureOfLastCall() {
+  const DWORD error = GetLastError();
+  return StepResult::Failure(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+}
+
+// With `wait`, blocks without time limit until the child has ended. A wait
+// that fails is a failure, never taken for the child's end.
+StepResult WaitAndClose(const LaunchSettings& settings, ChildProcess* child, bool wait) {
+  StepResult step = StepResult::Success();
+  if (wait && settings.waitForChild(child->process.get(), INFINITE) != WAIT_OBJECT_0)
+    step = FailureOfLastCall();
   child->process.reset();
   child->thread.reset();
+  return step;
 }
+
+void TerminateThisProcess(DWORD exitCode) { TerminateProcess(GetCurrentProcess(), exitCode); }
 
 // Everything one secure start obtains. The destructor is the clean-up and runs
 // on every way out, in this order: impersonation ended, the saved window
@@ -86,8 +99,8 @@ class SecureStart {
   SecureStart(const SecureStart&) = delete;
   SecureStart& operator=(const SecureStart&) = delete;
 
-  StepResult Run(const wchar_t* programPath, CommandLineBuffer& arguments, STARTUPINFOW& startup,
-                 bool wait, ChildEnvironment environment);
+  StepResult Run(const LaunchSettings& settings, const wchar_t* programPath,
+                 CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait);
 
  private:
   StepResult OpenInteractiveDesktop();
@@ -129,8 +142,8 @@ StepResult SecureStart::GrantAccess() {
   return GrantDesktopAccess(api_, heap_, desktop_, sid_.get());
 }
 
-StepResult SecureStart::Run(const wchar_t* programPath, CommandLineBuffer& arguments,
-                            STARTUPINFOW& startup, bool wait, ChildEnvironment environment) {
+StepResult SecureStart::Run(const LaunchSettings& settings, const wchar_t* programPath,
+                            CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait) {
   StepResult step = OpenInteractiveDesktop();
   if (!step.ok) return step;
   step = GrantAccess();
@@ -142,7 +155,7 @@ StepResult SecureStart::Run(const wchar_t* programPath, CommandLineBuffer& argum
   JoinCommandLine(programPath, arguments, arguments);  // fits: checked before the start began
 
   HeapBlock childEnvironment;
-  if (environment == ChildEnvironment::kSystemTemp) {
+  if (settings.environment == ChildEnvironment::kSystemTemp) {
     step = BuildSystemTempEnvironment(heap_, &childEnvironment);
     if (!step.ok) return step;
   }
@@ -152,20 +165,27 @@ StepResult SecureStart::Run(const wchar_t* programPath, CommandLineBuffer& argum
   childEnvironment.Free();
   if (!step.ok) return step;
 
-  if (!api_.RevertToSelf()) return StepResult::LastError();
+  if (!api_.RevertToSelf()) {
+    // Going on would run the caller, and the clean-up after the child, under
+    // a token that is not the process's own.
+    const StepResult reverted = FailureOfLastCall();
+    if (settings.endProcess != nullptr)
+      settings.endProcess(reverted.error);
+    else
+      TerminateThisProcess(reverted.error);
+    return reverted;  // only where a test's endProcess returns
+  }
   impersonating_ = false;
-  WaitAndClose(&child, wait);
-  return StepResult::Success();
+  return WaitAndClose(settings, &child, wait);
 }
 
-StepResult PlainStart(const wchar_t* programPath, CommandLineBuffer& arguments, STARTUPINFOW& startup,
-                      bool wait) {
+StepResult PlainStart(const LaunchSettings& settings, const wchar_t* programPath,
+                      CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait) {
   JoinCommandLine(programPath, arguments, arguments);  // fits: checked before
   ChildProcess child;
   StepResult step = CreateChild(arguments, startup, 0, nullptr, &child);
   if (!step.ok) return step;
-  WaitAndClose(&child, wait);
-  return StepResult::Success();
+  return WaitAndClose(settings, &child, wait);
 }
 
 StepResult Launch(const LaunchSettings& settings, const wchar_t* programPath,
@@ -178,11 +198,11 @@ StepResult Launch(const LaunchSettings& settings, const wchar_t* programPath,
   if (!JoinCommandLine(programPath, arguments, probe)) {
     return StepResult::Failure(ERROR_FILENAME_EXCED_RANGE);
   }
-  if (!TakesSecurePath(version)) return PlainStart(programPath, arguments, startup, wait);
+  if (!TakesSecurePath(version)) return PlainStart(settings, programPath, arguments, startup, wait);
 
   SecurityApi api(settings.api != nullptr ? *settings.api : ProcessSecurityApiTable());
   SecureStart start(api, settings.heap != nullptr ? settings.heap : GetProcessHeap());
-  return start.Run(programPath, arguments, startup, wait, settings.environment);
+  return start.Run(settings, programPath, arguments, startup, wait);
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ struct LaunchSettings {
   ChildEnvironment environment = ChildEnvironment::kInherited;
   bool (*queryVersion)(WindowsVersion*) = QueryWindowsVersion;
   HANDLE heap = nullptr;  // where the start's blocks come from; null: the process heap
+  // How the child is awaited (WaitForSingleObject's contract).
+  DWORD(WINAPI* waitForChild)(HANDLE, DWORD) = WaitForSingleObject;
+  // Ends this process at once with `exitCode`; it does not return. Used when
+  // an impersonation cannot be ended: the process must not go on running
+  // under a token that is not its own. Null: TerminateProcess of this process.
+  void (*endProcess)(DWORD exitCode) = nullptr;
 };
 
 // Starts `programPath` with the command line `"programPath" arguments`.
@@ -47,16 +53,20 @@ struct LaunchSettings {
 // Returns nonzero when the child was created (and, with `wait`, has ended).
 // Returns 0 with the thread's last-error value set to:
 //   - the system's value of the first failing call (GetVersionExW,
-//     CreateProcessW, a token, window-station, desktop or DACL call);
+//     CreateProcessW, a token, window-station, desktop or DACL call, or the
+//     wait: a child that could not be awaited may still be running);
 //   - ERROR_FILENAME_EXCED_RANGE when the joined line would exceed
 //     kCommandLineUnits - 1 characters: nothing is changed or started;
 //   - ERROR_NO_SUCH_LOGON_SESSION when the token has no logon SID: no DACL is
 //     changed;
 //   - a LaunchError value (launch_error.h).
 // A failure before the desktop is chosen leaves `arguments` and `startup` as
-// given; later ones leave the joined line and the desktop field. On every way
-// out the impersonation has ended, the process's window station is the one it
-// had, and every handle and block of the start is released.
+// given; later ones leave the joined line and the desktop field. When
+// RevertToSelf fails after the child was created, the process is ended
+// (`endProcess`) with RevertToSelf's error as its exit code, without waiting
+// for the child. On every other way out the impersonation has ended, the
+// process's window station is the one it had, and every handle and block of
+// the start is released.
 BOOL LaunchOnUserDesktop(const LaunchSettings& settings, const wchar_t* programPath,
                          CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait);
 

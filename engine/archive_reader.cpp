@@ -7,7 +7,7 @@
 #include "engine/entry_names.h"
 #include "engine/package_archive.h"
 #include "engine/package_format.h"
-#include "engine/pe_signature.h"
+#include "engine/pe_image.h"
 
 namespace sfx {
 

@@ -14,7 +14,7 @@
 #include "common/byte_source.h"
 #include "common/file_layer.h"
 #include "engine/extraction_output.h"
-#include "engine/pe_signature.h"
+#include "engine/pe_image.h"
 
 namespace sfx {
 

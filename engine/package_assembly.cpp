@@ -5,7 +5,7 @@
 
 #include "common/whole_file.h"
 #include "engine/entry_names.h"
-#include "engine/pe_signature.h"
+#include "engine/pe_image.h"
 #include "engine/resource_tree.h"
 #include "engine/resource_update.h"
 

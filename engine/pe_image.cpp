@@ -1,5 +1,7 @@
 #include "engine/pe_image.h"
 
+#include <cstring>
+
 namespace sfx::pe {
 
 namespace {
@@ -41,7 +43,7 @@ std::wstring DescribePeResult(PeResult result) {
   return L"unknown result";
 }
 
-PeResult PeImage::Parse(const uint8_t* data, size_t size, PeImage* out) {
+PeResult PeImage::ParseHeaders(const uint8_t* data, size_t size, PeImage* out) {
   PeImage image;
   image.data_ = data;
   image.size_ = size;
@@ -51,9 +53,7 @@ PeResult PeImage::Parse(const uint8_t* data, size_t size, PeImage* out) {
   if (Get32(data + signature) != 0x00004550) return PeResult::kNotAProgram;  // "PE\0\0"
 
   image.fileHeader_ = static_cast<size_t>(signature + 4);
-  const uint8_t* fileHeader = data + image.fileHeader_;
-  const uint32_t sectionCount = Get16(fileHeader + 2);
-  const uint32_t optionalSize = Get16(fileHeader + 16);
+  const uint32_t optionalSize = Get16(data + image.fileHeader_ + 16);
   image.optionalHeader_ = image.fileHeader_ + kFileHeaderSize;
   if (image.optionalHeader_ + uint64_t{optionalSize} > size || optionalSize < 2)
     return PeResult::kDamagedHeaders;
@@ -67,15 +67,25 @@ PeResult PeImage::Parse(const uint8_t* data, size_t size, PeImage* out) {
   if (optionalSize < firstDirectory) return PeResult::kDamagedHeaders;
   image.fileAlignment_ = Get32(optional + 36);
   image.sectionAlignment_ = Get32(optional + 32);
-  if (!IsPowerOfTwo(image.fileAlignment_) || image.fileAlignment_ > kMaxAlignment ||
-      !IsPowerOfTwo(image.sectionAlignment_) || image.sectionAlignment_ < image.fileAlignment_)
-    return PeResult::kDamagedHeaders;
   image.directoryCount_ = Get32(optional + countField);
   if (image.directoryCount_ > kMaxDirectories) image.directoryCount_ = kMaxDirectories;
   if (firstDirectory + 8 * uint64_t{image.directoryCount_} > optionalSize)
     return PeResult::kDamagedHeaders;
   image.directories_ = image.optionalHeader_ + firstDirectory;
+  *out = std::move(image);
+  return PeResult::kOk;
+}
 
+PeResult PeImage::Parse(const uint8_t* data, size_t size, PeImage* out) {
+  PeImage image;
+  const PeResult headers = ParseHeaders(data, size, &image);
+  if (headers != PeResult::kOk) return headers;
+  if (!IsPowerOfTwo(image.fileAlignment_) || image.fileAlignment_ > kMaxAlignment ||
+      !IsPowerOfTwo(image.sectionAlignment_) || image.sectionAlignment_ < image.fileAlignment_)
+    return PeResult::kDamagedHeaders;
+
+  const uint32_t sectionCount = Get16(data + image.fileHeader_ + 2);
+  const uint32_t optionalSize = Get16(data + image.fileHeader_ + 16);
   const size_t table = image.optionalHeader_ + optionalSize;
   if (sectionCount == 0 || table + kSectionHeaderSize * uint64_t{sectionCount} > size)
     return PeResult::kDamagedHeaders;
@@ -100,6 +110,30 @@ PeResult PeImage::Parse(const uint8_t* data, size_t size, PeImage* out) {
   }
   *out = std::move(image);
   return PeResult::kOk;
+}
+
+bool FindSignatureFields(const uint8_t* headers, size_t size, SignatureFields* fields) {
+  PeImage image;
+  if (PeImage::ParseHeaders(headers, size < kHeaderWindow ? size : kHeaderWindow, &image) !=
+      PeResult::kOk)
+    return false;
+  const size_t entry = image.DirectoryOffset(kSecurityDirectory);
+  if (entry == 0) return false;
+  fields->checkSumOffset = image.optionalHeaderOffset() + kCheckSumField;
+  fields->certificateEntryOffset = entry;
+  // For this one entry the "address" is a file offset, not a memory address.
+  const DataDirectory table = image.Directory(kSecurityDirectory);
+  fields->certificateTableOffset = table.address;
+  fields->certificateTableSize = table.size;
+  return true;
+}
+
+bool ClearSignatureFields(uint8_t* headers, size_t size) {
+  SignatureFields fields;
+  if (!FindSignatureFields(headers, size, &fields)) return false;
+  std::memset(headers + fields.checkSumOffset, 0, kCheckSumSize);
+  std::memset(headers + fields.certificateEntryOffset, 0, kCertificateEntrySize);
+  return true;
 }
 
 DataDirectory PeImage::Directory(int index) const {

@@ -1,8 +1,9 @@
 // The headers of a Windows program image (PE32 or PE32+) held in memory:
 // section table, data directories and the few optional-header fields that a
-// resource change rewrites. Every field that locates something is checked
-// against the image before it is used, so a damaged or hostile file gives a
-// result code, never a read outside the buffer.
+// resource change rewrites, and the fields that signing rewrites (CheckSum
+// and the certificate-table entry). Every field that locates something is
+// checked against the bytes given before it is used, so a damaged or hostile
+// file gives a result code, never a read outside the buffer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -65,9 +66,15 @@ constexpr size_t kPointerToSymbolTableField = 8;
 
 class PeImage {
  public:
-  // Parses the headers of the `size` bytes at `data`, which must stay
-  // unchanged while the object is used.
+  // Parses the headers of the whole image, the `size` bytes at `data`, which
+  // must stay unchanged while the object is used: everything below, with the
+  // alignments and the section table checked against the image.
   static PeResult Parse(const uint8_t* data, size_t size, PeImage* out);
+  // Parses only the headers up to the data directory from the first `size`
+  // bytes of a file (a window that need not hold the sections): is64(),
+  // the header offsets, Directory() and DirectoryOffset(). The alignments
+  // are not checked and sections() stays empty.
+  static PeResult ParseHeaders(const uint8_t* data, size_t size, PeImage* out);
 
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
@@ -100,6 +107,32 @@ class PeImage {
   uint32_t directoryCount_ = 0;
   std::vector<Section> sections_;
 };
+
+// --- The fields signing rewrites ---------------------------------------------
+
+// How many bytes from the start of a file the headers are looked for in when
+// only the start of a file is at hand.
+constexpr size_t kHeaderWindow = 4096;
+constexpr size_t kCheckSumSize = 4;
+constexpr size_t kCertificateEntrySize = 8;
+
+struct SignatureFields {
+  size_t checkSumOffset = 0;            // file offset of the 4-byte CheckSum
+  size_t certificateEntryOffset = 0;    // file offset of the 8-byte directory entry
+  uint32_t certificateTableOffset = 0;  // what the entry names: file offset...
+  uint32_t certificateTableSize = 0;    // ...and size; both 0 when unsigned
+  bool NamesCertificateTable() const { return certificateTableOffset != 0 || certificateTableSize != 0; }
+};
+
+// Finds the fields in `headers`, the first `size` bytes of a file (at most
+// kHeaderWindow are looked at). False when the bytes are not a PE image with
+// a certificate-table entry inside them: the file is then treated as an
+// unsigned image without such fields.
+bool FindSignatureFields(const uint8_t* headers, size_t size, SignatureFields* fields);
+
+// Sets CheckSum and the certificate-table entry to zero in `headers` when
+// they are found there; false when they are not.
+bool ClearSignatureFields(uint8_t* headers, size_t size);
 
 // Little-endian fields of a byte buffer; the caller checks the bounds.
 inline uint16_t Get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }

@@ -3,16 +3,21 @@
 #include <cwchar>
 #include <string>
 
-#include "common/cleanup.h"
 #include "common/file_layer.h"
 #include "common/folder_tools.h"
 #include "common/process_environment.h"
+#include "common/secure_folder.h"
 #include "desktop/launch.h"
 #include "stub/find_open_command.h"
+#include "stub/resource.h"
+#include "stub/stub_messages.h"
+#include "stub/unpack_folder.h"
 
 namespace sfx {
 
 namespace {
+
+constexpr wchar_t kDeleteReadMeValue[] = L"DeleteReadMe";
 
 BOOL LaunchDefault(const wchar_t* programPath, CommandLineBuffer& arguments, STARTUPINFOW& startup,
                    bool wait) {
@@ -26,29 +31,43 @@ bool Fill(wchar_t (&buffer)[kCommandLineUnits], const std::wstring& text) {
   return true;
 }
 
+// The run's read-me folder, created on first use. The temporary folder may
+// be shared (a stub run as SYSTEM uses the system's), so a name someone else
+// took first is never used: the folder is always new and closed to others.
+bool EnsureReadMeFolder(StubState& state, const ReadMeEnvironment& environment) {
+  if (!state.readMeFolder.empty()) return true;
+  const std::wstring temp = ExpandToLongPath(UserTempFolder());
+  const std::wstring security = UserOnlySecurity();
+  if (temp.empty() || security.empty()) return false;
+  state.readMeFolder = CreateNewUnpackFolder(temp + L"\\" + kReadMeFolderName, security.c_str());
+  if (state.readMeFolder.empty()) return false;
+  // Left before anything is written, so that even an abrupt end of the run
+  // leaves nothing behind after the next log-on.
+  SetRunOnceCommand(environment.runOnceRoot, kDeleteReadMeValue,
+                    RemoveFolderCommand(state.readMeFolder));
+  return true;
+}
+
 }  // namespace
 
 ReadMeEnvironment SystemReadMeEnvironment() {
-  return {LaunchDefault, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT};
+  return {LaunchDefault, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, SystemRetryClock()};
 }
 
-void ShowReadMeFile(StubState&, PackageArchive& archive, HWND) {
-  ShowReadMeFile(archive, SystemReadMeEnvironment());
+void ShowReadMeFile(StubState& state, PackageArchive& archive, HWND) {
+  if (ShowReadMeFile(state, archive, SystemReadMeEnvironment()) == ReadMeResult::kNotWritten)
+    ShowStubMessage(state, IDS_EXTRACTION_FAILED, MB_OK | MB_ICONERROR, {archive.GetEntryName(0)});
 }
 
-void ShowReadMeFile(PackageArchive& archive, const ReadMeEnvironment& environment) {
-  const std::wstring folder = ExpandToLongPath(UserTempFolder());
-  if (folder.empty()) return;
-  // An earlier copy is opened if this extraction fails.
-  archive.ExtractEntry(0, folder);
+ReadMeResult ShowReadMeFile(StubState& state, PackageArchive& archive,
+                            const ReadMeEnvironment& environment) {
   const std::wstring name = archive.GetEntryName(0);
-  // Without a name the path would be the temporary folder itself, and the
-  // RunOnce command would empty it.
-  if (name.empty()) return;
-  std::wstring readMePath = folder;
-  if (readMePath.back() != L'\\') readMePath += L'\\';
-  readMePath += name;
-  if (!IsExistingFile(readMePath) || !CanRead(readMePath)) return;
+  // Without a name the path would be the folder itself.
+  if (name.empty() || !EnsureReadMeFolder(state, environment)) return ReadMeResult::kNotWritten;
+  // Only the copy this call wrote is opened: after a failure nothing is.
+  if (archive.ExtractEntry(0, state.readMeFolder) != kResultSuccess) return ReadMeResult::kNotWritten;
+  const std::wstring readMePath = state.readMeFolder + L"\\" + name;
+  if (!IsExistingFile(readMePath) || !CanRead(readMePath)) return ReadMeResult::kNotWritten;
 
   std::wstring program = readMePath;
   std::wstring arguments;
@@ -63,7 +82,16 @@ void ShowReadMeFile(PackageArchive& archive, const ReadMeEnvironment& environmen
     startup.wShowWindow = SW_SHOW;  // dwFlags stays 0: the viewer decides how to show itself
     environment.launch(programBuffer, argumentBuffer, startup, false);
   }
-  SetRunOnceCommand(environment.runOnceRoot, L"DeleteReadMe", L"cmd.exe /C del \"" + readMePath + L"\"");
+  return ReadMeResult::kStarted;
+}
+
+bool RemoveReadMeFolder(const StubState& state, const ReadMeEnvironment& environment) {
+  if (state.readMeFolder.empty()) return true;
+  // A viewer may still hold the copy: as with the unpack folder, the value
+  // goes only once the folder itself is gone.
+  if (!RemoveFolderWithRetries(state.readMeFolder, environment.clock)) return false;
+  RemoveRunOnceCommand(environment.runOnceRoot, kDeleteReadMeValue);
+  return true;
 }
 
 }  // namespace sfx

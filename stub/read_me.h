@@ -1,8 +1,10 @@
-// Show Read Me: extracts the read-me (entry 0) into the temporary folder and
-// opens it with the program its extension is associated with.
+// Show Read Me: extracts the read-me (entry 0) into a folder of this run's
+// own below the temporary folder and opens it with the program its extension
+// is associated with; the folder goes at the end of the run.
 #pragma once
 #include <windows.h>
 
+#include "common/cleanup.h"
 #include "desktop/command_line.h"
 #include "engine/package_archive.h"
 #include "stub/stub_state.h"
@@ -16,17 +18,38 @@ struct ReadMeEnvironment {
                  bool wait);
   HKEY runOnceRoot;   // where the "DeleteReadMe" RunOnce value goes
   HKEY classesRoot;   // where file associations are looked up
+  RetryClock clock;   // of the folder's removal at the end of the run
 };
-// LaunchOnUserDesktop, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT.
+// LaunchOnUserDesktop, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, GetTickCount and Sleep.
 ReadMeEnvironment SystemReadMeEnvironment();
 
-// Extracts entry 0 into TMP (the system's temporary folder when TMP is not
-// set), replacing an earlier copy, starts the program associated with its
-// extension without waiting, and leaves the RunOnce value "DeleteReadMe" that
-// deletes the copy at the next log-on. Does nothing when no copy can be read
-// afterwards; a failed start is not reported. `state` and `owner` are the
-// calling dialog's.
+// The name the read-me folder is created under in the temporary folder
+// ("<name> (2)" and so on when it is taken).
+constexpr wchar_t kReadMeFolderName[] = L"ReadMe";
+
+enum class ReadMeResult {
+  kStarted,     // this run's copy was written; its viewer start was tried
+  kNotWritten,  // no folder of this run's own, or entry 0 not written: nothing started
+};
+
+// The first call creates the run's read-me folder in TMP (the system's
+// temporary folder when TMP is not set): always a new folder, with an ACL for
+// this user alone (UserOnlySecurity), kept in `state.readMeFolder`; it leaves
+// the RunOnce value "DeleteReadMe" that removes that folder at the next
+// log-on. Every call then extracts entry 0 into it, replacing the run's
+// earlier copy, and starts the program associated with the copy's extension
+// without waiting; a failed start is not reported. A copy that was not
+// written is never opened, nor is any file this run did not write.
+ReadMeResult ShowReadMeFile(StubState& state, PackageArchive& archive,
+                            const ReadMeEnvironment& environment);
+// The same with the system's environment, for the unpack dialog: a copy not
+// written shows stub string 22 naming the read-me.
 void ShowReadMeFile(StubState& state, PackageArchive& archive, HWND owner);
-void ShowReadMeFile(PackageArchive& archive, const ReadMeEnvironment& environment);
+
+// At the end of the run: removes `state.readMeFolder`, retried as the unpack
+// folder's clean-up is while a viewer still holds the copy, and then the
+// RunOnce value. When the folder stays, the value stays for the next log-on.
+// True when there is no read-me folder left.
+bool RemoveReadMeFolder(const StubState& state, const ReadMeEnvironment& environment);
 
 }  // namespace sfx

@@ -3,6 +3,7 @@
 #include "common/command_line.h"
 #include "framework/strings.h"
 #include "stub/compatibility_record.h"
+#include "stub/read_me.h"
 #include "stub/resource.h"
 #include "stub/unpack_dialog.h"
 
@@ -16,6 +17,9 @@ bool StubApp::InitInstance() {
 
   UnpackDialog dialog(state_);
   dialog.DoModal(nullptr);
+  // After the setup program has run, or the user has left: the read-me's
+  // viewer has had its time.
+  RemoveReadMeFolder(state_, SystemReadMeEnvironment());
   return false;  // no message loop: the program ends with the dialog
 }
 

@@ -7,6 +7,9 @@ namespace sfx {
 struct StubState {
   std::wstring ownProgramPath;  // as the command line gives it
   std::wstring appTitle;        // caption of every message box the stub shows
+  // The folder Show Read Me made for this run (empty until then); removed at
+  // the end of the run.
+  std::wstring readMeFolder;
 };
 
 }  // namespace sfx

@@ -15,7 +15,7 @@
 #include "common/unique_handle.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
-#include "engine/pe_signature.h"
+#include "engine/pe_image.h"
 #include "tests/builder/builder_driver.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wine_support.h"

@@ -71,6 +71,10 @@ BOOL WINAPI FakeImpersonateLoggedOnUser(HANDLE) {
 
 BOOL WINAPI FakeRevertToSelf() {
   Log("RevertToSelf");
+  if (g_live->revertError != 0) {
+    SetLastError(g_live->revertError);
+    return FALSE;
+  }
   g_live->impersonation = 0;
   return TRUE;
 }

@@ -69,6 +69,7 @@ class FakeSecurity {
   bool hideLogonSid = false;        // no group carries SE_GROUP_LOGON_ID
   bool copySidFails = false;
   DWORD setObjectSecurityError = 0;
+  DWORD revertError = 0;            // RevertToSelf fails with this; the impersonation stays
 };
 
 }  // namespace sfx::test

@@ -225,6 +225,81 @@ TEST_F(SecureStartTest, RepeatedStartsDoNotGrowTheDacls) {
   EXPECT_EQ(station[1].sid, desktop[1].sid);
 }
 
+// A wait that fails is reported with the system's value (or a general
+// failure when the system gives none), never taken for the child's end; on
+// either path, and with everything of the start released.
+DWORD g_waitError = 0;
+DWORD WINAPI FailingWait(HANDLE, DWORD) {
+  SetLastError(g_waitError);
+  return WAIT_FAILED;
+}
+
+TEST_F(SecureStartTest, AWaitThatFailsIsAFailureNotTheChildsEnd) {
+  const struct {
+    const char* name;
+    bool (*version)(WindowsVersion*);
+    DWORD waitError;
+    DWORD reported;
+  } kCases[] = {
+      {"secure path", Windows7, ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE},
+      {"plain path", Windows2000, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+      {"no reason given", Windows7, ERROR_SUCCESS, ERROR_GEN_FAILURE},
+  };
+  for (const auto& c : kCases) {
+    FakeSecurity fake;
+    LaunchSettings settings;
+    settings.api = &fake.table;
+    settings.queryVersion = c.version;
+    settings.waitForChild = FailingWait;
+    g_waitError = c.waitError;
+    CommandLineBuffer arguments = L"";
+    STARTUPINFOW startup = StartupRecord();
+    EXPECT_FALSE(LaunchOnUserDesktop(settings, program_.c_str(), arguments, startup, true)) << c.name;
+    EXPECT_EQ(c.reported, GetLastError()) << c.name;
+    EXPECT_EQ(0, fake.impersonation) << c.name;
+    EXPECT_EQ(FakeSecurity::SavedStation(), fake.current) << c.name;
+    EXPECT_FALSE(test::WaitForRecord(record_, 15000).empty()) << c.name << ": the child was started";
+    DeleteFileW(record_.c_str());
+  }
+}
+
+// An impersonation that cannot be ended: the process is ended at once with
+// RevertToSelf's error, without waiting for the child or going on with
+// anything under the other token.
+DWORD g_endedWith = 0;
+int g_endCalls = 0;
+std::vector<std::string> g_callsAtEnd;
+FakeSecurity* g_fake = nullptr;
+void RecordEnd(DWORD exitCode) {
+  ++g_endCalls;
+  g_endedWith = exitCode;
+  g_callsAtEnd = g_fake->calls;
+}
+
+TEST_F(SecureStartTest, AnImpersonationThatCannotEndEndsTheProcess) {
+  test::EnvironmentOverride slow(L"SFX_RECORD_WAIT_MS", L"1500");  // still running when the start returns
+  FakeSecurity fake;
+  fake.revertError = ERROR_ACCESS_DENIED;
+  g_fake = &fake;
+  g_endCalls = 0;
+  LaunchSettings settings;
+  settings.api = &fake.table;
+  settings.queryVersion = Windows7;
+  settings.endProcess = RecordEnd;
+  CommandLineBuffer arguments = L"";
+  STARTUPINFOW startup = StartupRecord();
+
+  EXPECT_FALSE(LaunchOnUserDesktop(settings, program_.c_str(), arguments, startup, true));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  EXPECT_EQ(1, g_endCalls);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), g_endedWith);
+  ASSERT_FALSE(g_callsAtEnd.empty());
+  EXPECT_EQ("RevertToSelf", g_callsAtEnd.back()) << "nothing after the failed revert";
+  EXPECT_FALSE(test::FileExists(record_)) << "the child was not awaited";
+  EXPECT_FALSE(test::WaitForRecord(record_, 15000).empty()) << "the child was started";
+  g_fake = nullptr;
+}
+
 TEST_F(SecureStartTest, OverLongLineStartsNothingAndChangesNothing) {
   FakeSecurity fake;
   CommandLineBuffer arguments = {};

@@ -337,11 +337,13 @@ TEST_F(E2eTest, ReadMePackageAsksOpensTheReadMeAndStartsEntryOne) {
   const std::wstring viewer = work_ / L"viewer\\ReadMeViewer.exe";
   WriteBytes(viewer, ReadBytes(test::RecorderExe()));
   test::FileAssociation association(L".e2etxt", viewer);
-  const std::wstring readMe = test::LongTempFolder() + L"\\" + kReadMeName;
-  struct RemoveReadMe {  // the stub leaves it to the RunOnce command
-    std::wstring path;
-    ~RemoveReadMe() { DeleteFileW(path.c_str()); }
-  } removeReadMe{readMe};
+  const std::wstring readMeFolder = test::LongTempFolder() + L"\\ReadMe";  // or "ReadMe (2)"...
+  struct RemoveReadMe {  // should a failed run leave it
+    std::wstring folder;
+    ~RemoveReadMe() {
+      if (!folder.empty()) RemoveTree(folder);
+    }
+  } removeReadMe;
 
   const std::wstring appName = UniqueName(L"E2eReadMe") + L"1.10";
   Files payload;
@@ -357,8 +359,8 @@ TEST_F(E2eTest, ReadMePackageAsksOpensTheReadMeAndStartsEntryOne) {
   EXPECT_EQ(WindowText(GetDlgItem(dialog, 1005)), UnpackFolder(appName));
   EXPECT_EQ(SendMessageW(GetDlgItem(dialog, 1011), BM_GETCHECK, 0, 0), BST_CHECKED);
 
-  // Show Read Me: the read-me goes to %TMP% and opens with its viewer, which
-  // runs on its own.
+  // Show Read Me: the read-me goes to a new folder of the run's own in %TMP%
+  // and opens with its viewer, which runs on its own.
   test::PressButton(dialog, 1012);
   const WatchedProcess* shown = nullptr;
   ASSERT_TRUE(test::WaitUntil(
@@ -371,16 +373,20 @@ TEST_F(E2eTest, ReadMePackageAsksOpensTheReadMeAndStartsEntryOne) {
       << "no viewer ran; started:" << Names(tree);
   EXPECT_EQ(shown->parentId, id);
   const test::Record opened = test::ReadRecord(viewer + L".record.txt");
-  EXPECT_EQ(opened.count(L"arg1") ? opened.at(L"arg1") : L"<none>", readMe);
+  const std::wstring readMe = opened.count(L"arg1") ? opened.at(L"arg1") : L"<none>";
+  removeReadMe.folder = readMe.substr(0, readMe.find_last_of(L'\\'));
+  EXPECT_EQ(readMe.compare(0, readMeFolder.size(), readMeFolder), 0) << readMe;
+  EXPECT_EQ(readMe.substr(removeReadMe.folder.size() + 1), kReadMeName);
   EXPECT_EQ(ReadBytes(readMe), "Read me before you install.\r\n");
-  EXPECT_EQ(test::RunOnceValue(L"DeleteReadMe"), L"cmd.exe /C del \"" + readMe + L"\"");
+  EXPECT_EQ(test::RunOnceValue(L"DeleteReadMe"), L"cmd.exe /C  RD /S /Q \"" + removeReadMe.folder + L"\"");
   EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays";
 
   // Extract: entry 1 is started; the read-me is not unpacked with the rest.
+  // The stub's end removes the read-me folder, the viewer having let go.
   test::PressButton(dialog, IDOK);
   ExpectWizardRun(tree, UnpackFolder(appName), &payload, 1);
-  EXPECT_EQ(test::RunOnceValue(L"DeleteReadMe"), L"cmd.exe /C del \"" + readMe + L"\"")
-      << "left for the next log-on";
+  EXPECT_FALSE(test::Exists(removeReadMe.folder));
+  EXPECT_EQ(test::RunOnceValue(L"DeleteReadMe"), L"<absent>");
 }
 
 TEST_F(E2eTest, LauncherWithItsOwnRuntimeAndArchiveLeavesNoWrittenOutFilesBehind) {

@@ -10,7 +10,7 @@
 #include "common/byte_source.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
-#include "engine/pe_signature.h"
+#include "engine/pe_image.h"
 #include "tests/support/test_support.h"
 
 #ifdef _WIN32

@@ -14,7 +14,6 @@
 #include "common/whole_file.h"
 #include "engine/package_assembly.h"
 #include "engine/pe_image.h"
-#include "engine/pe_signature.h"
 #include "engine/resource_tree.h"
 #include "engine/resource_update.h"
 #include "tests/support/pe_fixture.h"

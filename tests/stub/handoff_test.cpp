@@ -4,6 +4,7 @@
 #include "stub/installer_handoff.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/folder_tools.h"
+#include "common/secure_folder.h"
 #include "common/unique_handle.h"
 #include "framework/strings.h"
 #include "stub/extraction_worker.h"
@@ -347,17 +349,21 @@ TEST_F(HandOffTest, RemovesOnlyAFolderNamedByAFullPath) {
 
 class ShowReadMeTest : public HandOffTest {
  protected:
-  PackageArchive& Package(const std::wstring& readMeName) {
-    std::vector<RawEntry> entries = {{test::U16(readMeName), "Read me first."},
+  PackageArchive& Package(const std::wstring& readMeName, bool damaged = false) {
+    std::vector<RawEntry> entries = {{test::U16(readMeName), damaged ? "not a stream" : "Read me first.", damaged},
                                      {u"setup.exe", "setup"}};
     archive_.reset();  // it holds the previous package open against writers
     archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"package.exe", entries));
     return *archive_;
   }
+  ReadMeEnvironment Environment() const {
+    return {FakeLaunch, runOnce_.get(), classes_.get(), {FakeTicks, FakePause}};
+  }
   std::wstring ReadMeValue(HKEY root) const {
     std::wstring text;
     return RegistryTestRoot::ReadString(root, kReadMeValue, &text) ? text : L"<none>";
   }
+  std::wstring Tmp() const { return ExpandToLongPath(tmp_.path()); }
   TempFolder tmp_;
   test::EnvironmentOverride tmpVariable_{L"TMP", tmp_.path().c_str()};
   RegistryTestRoot classes_;
@@ -366,17 +372,119 @@ class ShowReadMeTest : public HandOffTest {
 TEST_F(ShowReadMeTest, StartsADocumentWithoutUsableAssociationItself) {
   RegistryTestRoot::WriteDefault(classes_.get(), L".exe", L"exefile");
   RegistryTestRoot::WriteDefault(classes_.get(), L"exefile\\shell\\open\\command", L"C:\\x.exe %1");
-  const ReadMeEnvironment environment = {FakeLaunch, runOnce_.get(), classes_.get()};
   for (const wchar_t* name : {L"ShowReadMe.exe", L"ShowReadMe.unregistered"}) {
     SetUp();
-    ShowReadMeFile(Package(name), environment);
-    const std::wstring path = ExpandToLongPath(tmp_.path()) + L"\\" + name;
+    StubState state;
+    EXPECT_EQ(ShowReadMeFile(state, Package(name), Environment()), ReadMeResult::kStarted) << name;
+    const std::wstring path = state.readMeFolder + L"\\" + name;
     EXPECT_EQ(test::ReadBytes(path), "Read me first.") << name;
     EXPECT_EQ(g_launch.calls, 1) << name;
     EXPECT_EQ(g_launch.program, path) << name;
     EXPECT_EQ(g_launch.arguments, L"") << name;
     EXPECT_FALSE(g_launch.wait) << name;
-    EXPECT_EQ(ReadMeValue(runOnce_.get()), L"cmd.exe /C del \"" + path + L"\"") << name;
+    EXPECT_EQ(ReadMeValue(runOnce_.get()), RemoveFolderCommand(state.readMeFolder)) << name;
+    EXPECT_TRUE(RemoveReadMeFolder(state, Environment())) << name;
+  }
+}
+
+// The temporary folder may be shared: what another user put there under the
+// read-me folder's name is neither written into nor opened, also when this
+// run's own extraction fails; a second press reuses the run's own folder.
+TEST_F(ShowReadMeTest, OpensOnlyTheCopyThisRunWroteInAFolderOfItsOwn) {
+  // Under the folder's name, and where a copy under a fixed name would go.
+  const std::wstring planted = Tmp() + L"\\" + kReadMeFolderName;
+  const std::wstring plantedCopies[] = {planted + L"\\ShowReadMe.txt", Tmp() + L"\\ShowReadMe.txt"};
+  for (const std::wstring& copy : plantedCopies) test::WriteBytes(copy, "planted");
+  const struct {
+    const char* what;
+    bool damaged;
+    ReadMeResult result;
+    int launches;
+  } kCases[] = {{"written", false, ReadMeResult::kStarted, 2},
+                {"damaged stream", true, ReadMeResult::kNotWritten, 0}};
+  for (const auto& c : kCases) {
+    SetUp();
+    StubState state;
+    PackageArchive& archive = Package(L"ShowReadMe.txt", c.damaged);
+    for (int press = 0; press < 2; ++press)
+      EXPECT_EQ(ShowReadMeFile(state, archive, Environment()), c.result) << c.what;
+
+    EXPECT_EQ(state.readMeFolder, planted + L" (2)") << c.what;
+    EXPECT_EQ(g_launch.calls, c.launches) << c.what;
+    const std::wstring copy = state.readMeFolder + L"\\ShowReadMe.txt";
+    EXPECT_EQ(c.launches > 0 ? g_launch.program : copy, copy) << c.what;
+    EXPECT_EQ(test::Exists(copy), !c.damaged) << c.what;
+    for (const std::wstring& copy : plantedCopies) EXPECT_EQ(test::ReadBytes(copy), "planted") << c.what;
+    EXPECT_EQ(ReadMeValue(runOnce_.get()), RemoveFolderCommand(state.readMeFolder)) << c.what;
+
+    // The end of the run removes the run's folder and its command, nothing else.
+    EXPECT_TRUE(RemoveReadMeFolder(state, Environment())) << c.what;
+    EXPECT_FALSE(test::Exists(state.readMeFolder)) << c.what;
+    EXPECT_EQ(ReadMeValue(runOnce_.get()), L"<none>") << c.what;
+    for (const std::wstring& copy : plantedCopies) EXPECT_EQ(test::ReadBytes(copy), "planted") << c.what;
+  }
+}
+
+// A viewer that keeps the copy open: the removal is retried as the unpack
+// folder's is, and when it gives up the command stays for the next log-on.
+TEST_F(ShowReadMeTest, ACopyStillOpenLeavesTheFolderToTheLogOnCommand) {
+  StubState state;
+  ASSERT_EQ(ShowReadMeFile(state, Package(L"ShowReadMe.txt"), Environment()), ReadMeResult::kStarted);
+  UniqueFileHandle viewer(CreateFileW((state.readMeFolder + L"\\ShowReadMe.txt").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(viewer.valid());
+  const DWORD start = g_now;
+
+  EXPECT_FALSE(RemoveReadMeFolder(state, Environment()));
+  EXPECT_GE(g_now - start, kRemovalLimitMs);
+  EXPECT_TRUE(test::Exists(state.readMeFolder + L"\\ShowReadMe.txt"));
+  EXPECT_EQ(ReadMeValue(runOnce_.get()), RemoveFolderCommand(state.readMeFolder));
+
+  viewer.reset();
+  EXPECT_TRUE(RemoveReadMeFolder(state, Environment()));
+  EXPECT_EQ(ReadMeValue(runOnce_.get()), L"<none>");
+}
+
+// The folder lets in this user alone (with SYSTEM and the administrators),
+// nothing inherited from the shared parent. Wine keeps no folder ACL, so the
+// text the folder is created with is read back as the system parses it.
+TEST(ReadMeFolderAcl, ThisUserSystemAndAdministratorsOnlyNothingInherited) {
+  const std::wstring text = UserOnlySecurity();
+  ASSERT_FALSE(text.empty());
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
+                                                                   &descriptor, nullptr));
+  UniqueLocalMemory owner(descriptor);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  ASSERT_TRUE(present && dacl != nullptr);
+
+  HANDLE rawToken = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken));
+  UniqueKernelHandle token(rawToken);
+  BYTE user[256];
+  DWORD size = sizeof(user);
+  ASSERT_TRUE(GetTokenInformation(token.get(), TokenUser, user, size, &size));
+  BYTE system[SECURITY_MAX_SID_SIZE], administrators[SECURITY_MAX_SID_SIZE];
+  DWORD systemSize = sizeof(system), administratorsSize = sizeof(administrators);
+  ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize));
+  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &administratorsSize));
+  const PSID kWho[] = {reinterpret_cast<TOKEN_USER*>(user)->User.Sid, system, administrators};
+
+  ASSERT_EQ(dacl->AceCount, 3);
+  for (DWORD i = 0; i < 3; ++i) {
+    void* entry = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, &entry));
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
+    EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
+    EXPECT_EQ(allowed->Mask, static_cast<ACCESS_MASK>(FILE_ALL_ACCESS)) << i;
+    EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), kWho[i])) << i;
   }
 }
 
@@ -394,21 +502,23 @@ TEST_F(ShowReadMeTest, OpensTheReadMeThroughItsRegisteredCommand) {
 
   ShowReadMeFile(state, Package(L"ShowReadMe.sfxreadme"), nullptr);
 
-  const std::wstring path = ExpandToLongPath(tmp_.path()) + L"\\ShowReadMe.sfxreadme";
+  const std::wstring path = state.readMeFolder + L"\\ShowReadMe.sfxreadme";
   const bool opened = test::WaitForFile(record, 10000);
   const std::wstring value = ReadMeValue(HKEY_LOCAL_MACHINE);
-  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKeyPath, L"DeleteReadMe");
+  RemoveReadMeFolder(state, SystemReadMeEnvironment());
   for (const wchar_t* key : {L".sfxreadme", L"SfxExtractionTests.ReadMe"}) {
     RegDeleteTreeW(HKEY_CLASSES_ROOT, key);
     RegDeleteKeyW(HKEY_CLASSES_ROOT, key);
   }
 
+  EXPECT_EQ(state.readMeFolder, Tmp() + L"\\" + kReadMeFolderName);
   ASSERT_TRUE(opened);
   test::Record seen = test::ReadRecord(record);
   EXPECT_EQ(seen[L"argc"], L"2");
   EXPECT_EQ(seen[L"arg1"], path);
   EXPECT_EQ(seen[L"commandline"], L"\"" + test::RecorderPath() + L"\"  \"" + path + L"\"");
-  EXPECT_EQ(value, L"cmd.exe /C del \"" + path + L"\"");
+  EXPECT_EQ(value, RemoveFolderCommand(state.readMeFolder));
+  EXPECT_EQ(ReadMeValue(HKEY_LOCAL_MACHINE), L"<none>");
 }
 
 }  // namespace

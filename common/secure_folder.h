@@ -1,0 +1,30 @@
+// Folders a run creates for itself where other users may also create things
+// (the system's temporary folder, a shared TMP): made with an ACL of the
+// caller's choosing instead of the shared parent's, and checked to be what
+// they seem. Windows only.
+#pragma once
+#include <string>
+
+namespace sfx {
+
+// Creates the folder `path` (its parent must exist) with the security
+// descriptor `security`, in the system's descriptor text form; null keeps
+// the ACL the parent passes on. Fails, leaving the thread's last-error value
+// set, when anything already stands at `path` (ERROR_ALREADY_EXISTS): a
+// place that someone else made first is never taken as this run's.
+bool CreateFolderWithSecurity(const std::wstring& path, const wchar_t* security);
+
+// Whether `path` is a real folder: the entry itself (opened without following
+// a link) is a folder without a reparse point, and following the path leads
+// to that same entry. The attribute alone is not trusted, since a system may
+// show a link of its own kind as a plain folder.
+bool IsRealFolder(const std::wstring& path);
+
+// The descriptor text of a folder for this process's user alone: protected
+// from the parent's ACL, full control for the process token's user, SYSTEM
+// and the administrators (who may take any file anyway, and whose log-on
+// runs the RunOnce clean-up command), passed on to everything made inside.
+// Empty when the token's user cannot be read.
+std::wstring UserOnlySecurity();
+
+}  // namespace sfx
