@@ -1,5 +1,6 @@
-// The package check that starts the stub's run: the archive appended to the program's own file is found and checked, under the
-// splash animation when the program carries one.
+// The package check that starts the stub's run: the archive appended to the
+// program's own file is found and checked, under the splash animation when
+// the program carries one.
 #pragma once
 #include <string>
 
