@@ -141,20 +141,26 @@ peer_run >/dev/null
 [ -z "$baseline" ] || ours_run "$work/base.exe" >/dev/null
 ours_runs=() peer_runs=() ratios=() setup_runs=() bare_runs=() extras=()
 base_runs=() base_ratios=() base_extras=()
+whole_base() {
+  [ -z "$baseline" ] || { bo=$(ours_run "$work/base.exe"); base_runs+=("$bo"); }
+}
+setup_base() {
+  [ -z "$baseline" ] || bs=$(timed_wine "$work/base_setup_only.exe")
+}
 for round in $(seq "$runs"); do
+  # Odd rounds: ours, the peer, the baseline; even rounds the other way
+  # round. The whole runs first, then the setup-only runs, each set in turn.
   if [ $((round % 2)) -eq 1 ]; then
-    o=$(ours_run); p=$(peer_run)
-    s=$(timed_wine "$work/setup_only.exe"); b=$(timed_wine "$work/setup.exe")
+    o=$(ours_run); p=$(peer_run); whole_base
+    s=$(timed_wine "$work/setup_only.exe"); b=$(timed_wine "$work/setup.exe"); setup_base
   else
-    p=$(peer_run); o=$(ours_run)
-    b=$(timed_wine "$work/setup.exe"); s=$(timed_wine "$work/setup_only.exe")
+    whole_base; p=$(peer_run); o=$(ours_run)
+    setup_base; b=$(timed_wine "$work/setup.exe"); s=$(timed_wine "$work/setup_only.exe")
   fi
   ours_runs+=("$o") peer_runs+=("$p") ratios+=("$(calc "$p / $o")")
   setup_runs+=("$s") bare_runs+=("$b") extras+=("$(calc "$s - $b")")
   if [ -n "$baseline" ]; then
-    o=$(ours_run "$work/base.exe")
-    base_runs+=("$o") base_ratios+=("$(calc "$p / $o")")
-    base_extras+=("$(calc "$(timed_wine "$work/base_setup_only.exe") - $b")")
+    base_ratios+=("$(calc "$p / $bo")") base_extras+=("$(calc "$bs - $b")")
   fi
 done
 leftover=$(find "$temp_unix" -maxdepth 1 -newer "$work/ours.exe" ! -path "$temp_unix" | wc -l)
