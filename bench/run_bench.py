@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Engine benchmarks beside reference tools on the same data, in the same run.
 
-Usage: bench/run_bench.py [--mb 200] [--no-wine]
+Usage: bench/run_bench.py [--mb 200] [--no-wine] [--rounds 3]
 Needs build/native (and build/win64 for the Wine figures) built.
 """
 import argparse
@@ -36,6 +36,12 @@ def winpath(path):
                           text=True).stdout.strip()
 
 
+def median(values):
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
 def row(what, ours, ref, ref_name, need, size_mb=None):
     ratio = ref / ours if ours > 0 else float("inf")
     rate = lambda s: f"{size_mb / s:8.1f} MB/s" if size_mb else f"{s:8.3f} s"
@@ -47,6 +53,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mb", type=int, default=200)
     parser.add_argument("--no-wine", action="store_true")
+    parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
     os.makedirs(WORK, exist_ok=True)
     data = os.path.join(WORK, f"data{args.mb}")
@@ -62,11 +69,27 @@ def main():
     timed_shell(f"xargs -0 cat < {listing} > /dev/null")  # warm the page cache
     print(f"data: {len(files)} files, {mb:.1f} MB")
 
-    gzip_s = timed_shell(f"xargs -0 cat < {listing} | gzip -6 > {WORK}/ref.gz")
-    one_s, one_kib = engine("write", data, package + ".one", "1")
+    # The same bytes for both (the files, read from the warm cache), several
+    # rounds taken in turn so that a busy moment of the shared machine falls
+    # on every side alike, and medians. gzip reads its input from cat, which
+    # costs it next to nothing of its own core.
+    gzip_runs, one_runs, write_runs = [], [], []
+    for _ in range(args.rounds):
+        gzip_runs.append(timed_shell(f"xargs -0 cat < {listing} | gzip -6 > {WORK}/ref.gz"))
+        one_runs.append(engine("write", data, package + ".one", "1"))
+        write_runs.append(engine("write", data, package))
+    gzip_s = median(gzip_runs)
+    one_s, one_kib = median([s for s, _ in one_runs]), max(k for _, k in one_runs)
+    write_s, write_kib = median([s for s, _ in write_runs]), max(k for _, k in write_runs)
+    spread = lambda runs: f"{min(runs):.2f}-{max(runs):.2f} s"
+    print(f"{'  write, medians of ' + str(args.rounds) + ' rounds':34} gzip -6 {spread(gzip_runs)}, "
+          f"1 thread {spread([s for s, _ in one_runs])}, "
+          f"{os.cpu_count()} threads {spread([s for s, _ in write_runs])}")
     row("write package, 1 thread", one_s, gzip_s, "gzip -6", 1 / 1.15, mb)
-    write_s, write_kib = engine("write", data, package)
     row(f"write package, {os.cpu_count()} threads", write_s, gzip_s, "gzip -6", 1 / 0.6, mb)
+    share = write_s / gzip_s
+    print(f"{'  parallel build / gzip -6 time':34} {share:8.2f}x   (target <= 0.60x on this "
+          f"machine's {os.cpu_count()} cores) {'ok' if share <= 0.6 else 'SLOWER THAN TARGET'}")
     # Compared in small blocks: this process's peak memory is inherited by
     # the engine runs it starts after (Linux keeps the high-water mark).
     same = filecmp.cmp(package, package + ".one", shallow=False)

@@ -4,12 +4,14 @@
 # beside that program's own run, and each program's size beside NSIS's empty
 # stub.
 #
-# usage: bench/stub_vs_peer.sh [runs]     (default 3 runs of each; best shown)
+# usage: bench/stub_vs_peer.sh [pairs]     (default 5 rounds of pairs; medians shown)
 # Needs build/native and build/win64 built (scripts/build.sh); installs
 # Debian's nsis when makensis is missing. SFX_DISPLAY picks the X display.
+# SFX_BASELINE_STUB=path/sfxstub.exe also packs the same files with that stub
+# (an earlier build) and times it in the same rounds, for before/after rows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-3}
+runs=${1:-5}
 work="$root/build/bench/peer"
 corpus="$root/build/bench/peer_corpus"
 sfxpack="$root/build/native/tools/sfxpack/sfxpack"
@@ -53,6 +55,13 @@ printf 'filepath=%s\r\nfilepathroot=%s\r\ntarget=%s\r\n' \
   "$work/setup.exe" "$work" "$work/setup_only.exe" >"$work/setup_only.txt"
 "$sfxpack" build "$work/ours.txt" --stub "$stub" >"$work/build.log" 2>&1
 "$sfxpack" build "$work/setup_only.txt" --stub "$stub" >>"$work/build.log" 2>&1
+baseline=${SFX_BASELINE_STUB:-}
+if [ -n "$baseline" ]; then
+  sed "s|$work/ours.exe|$work/base.exe|" "$work/ours.txt" >"$work/base.txt"
+  sed "s|$work/setup_only.exe|$work/base_setup_only.exe|" "$work/setup_only.txt" >"$work/base_setup_only.txt"
+  "$sfxpack" build "$work/base.txt" --stub "$baseline" >>"$work/build.log" 2>&1
+  "$sfxpack" build "$work/base_setup_only.txt" --stub "$baseline" >>"$work/build.log" 2>&1
+fi
 
 # The peer's package of the same files: zlib, not solid, 64-bit, silent.
 cat >"$work/peer.nsi" <<EOF
@@ -84,8 +93,7 @@ record="$work/setup-record.txt"
 export SFX_RECORD_FILE
 SFX_RECORD_FILE=$(win "$record")
 
-# Runs a Windows program under Wine and prints its seconds; "$check" names a
-# file that the run must leave behind.
+# Runs a Windows program under Wine and prints its seconds.
 timed_wine() {  # program, arguments...
   local start end
   rm -f "$record"
@@ -94,42 +102,90 @@ timed_wine() {  # program, arguments...
   end=$(now)
   calc "$end - $start"
 }
-best() { sort -g | head -1; }
+# "median min max" of the numbers on standard input.
+stats() { sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'; }
+show() {  # label, "median min max", unit
+  local median low high
+  read -r median low high <<<"$2"
+  printf '%-44s %7.2f %s  (min %.2f, max %.2f)\n' "$1" "$median" "$3" "$low" "$high"
+}
 
-ours_runs=() peer_runs=() setup_runs=() bare_runs=()
-# One warm-up each, so that neither side pays for a cold cache alone.
-timed_wine "$work/ours.exe" >/dev/null
-timed_wine "$work/peer.exe" /S "/D=$(win "$temp_unix")\\peer_install" >/dev/null
-rm -rf "$temp_unix/peer_install"
-for _ in $(seq "$runs"); do
-  ours_runs+=("$(timed_wine "$work/ours.exe")")
+ours_run() {  # [package]
+  timed_wine "${1:-$work/ours.exe}"
   [ -f "$record" ] || echo "warning: our package's setup program did not run" >&2
-  peer_runs+=("$(timed_wine "$work/peer.exe" /S "/D=$(win "$temp_unix")\\peer_install")")
+}
+peer_run() {
+  timed_wine "$work/peer.exe" /S "/D=$(win "$temp_unix")\\peer_install"
+  local got
   got=$(find "$temp_unix/peer_install" -type f 2>/dev/null | wc -l)
   [ "$got" -eq "$files" ] || echo "warning: the peer installed $got of $files files" >&2
   rm -rf "$temp_unix/peer_install"
-  setup_runs+=("$(timed_wine "$work/setup_only.exe")")
-  bare_runs+=("$(timed_wine "$work/setup.exe")")
+}
+
+# A Windows desktop always has its shell running. Under Wine the desktop
+# process starts with a session's first window (0.3 to 0.5 s here) and ends
+# about a second after the last one, so without a resident window a run pays
+# for that start or not depending on what ran just before it. Wine's notepad
+# keeps the desktop up for every run of both sides.
+wine notepad >/dev/null 2>&1 </dev/null &
+desktop_pid=$!
+trap 'kill "$desktop_pid" 2>/dev/null; wine_session_stop' EXIT
+
+# One warm-up each, so that neither side pays for a cold cache alone (nor
+# for the desktop's start). Then pairs, the order swapped every round so
+# that neither side always runs on the other's leftovers (written-back
+# pages, a busier neighbour); each pair gives its own ratio, which holds when
+# the machine's speed drifts between pairs.
+ours_run >/dev/null
+peer_run >/dev/null
+[ -z "$baseline" ] || ours_run "$work/base.exe" >/dev/null
+ours_runs=() peer_runs=() ratios=() setup_runs=() bare_runs=() extras=()
+base_runs=() base_ratios=() base_extras=()
+whole_base() {
+  [ -z "$baseline" ] || { bo=$(ours_run "$work/base.exe"); base_runs+=("$bo"); }
+}
+setup_base() {
+  [ -z "$baseline" ] || bs=$(timed_wine "$work/base_setup_only.exe")
+}
+for round in $(seq "$runs"); do
+  # Odd rounds: ours, the peer, the baseline; even rounds the other way
+  # round. The whole runs first, then the setup-only runs, each set in turn.
+  if [ $((round % 2)) -eq 1 ]; then
+    o=$(ours_run); p=$(peer_run); whole_base
+    s=$(timed_wine "$work/setup_only.exe"); b=$(timed_wine "$work/setup.exe"); setup_base
+  else
+    whole_base; p=$(peer_run); o=$(ours_run)
+    setup_base; b=$(timed_wine "$work/setup.exe"); s=$(timed_wine "$work/setup_only.exe")
+  fi
+  ours_runs+=("$o") peer_runs+=("$p") ratios+=("$(calc "$p / $o")")
+  setup_runs+=("$s") bare_runs+=("$b") extras+=("$(calc "$s - $b")")
+  if [ -n "$baseline" ]; then
+    base_ratios+=("$(calc "$p / $bo")") base_extras+=("$(calc "$bs - $b")")
+  fi
 done
 leftover=$(find "$temp_unix" -maxdepth 1 -newer "$work/ours.exe" ! -path "$temp_unix" | wc -l)
 [ "$leftover" -eq 0 ] || echo "warning: $leftover item(s) left in the temporary folder" >&2
 
-ours=$(printf '%s\n' "${ours_runs[@]}" | best)
-peer=$(printf '%s\n' "${peer_runs[@]}" | best)
-setup_pkg=$(printf '%s\n' "${setup_runs[@]}" | best)
-bare=$(printf '%s\n' "${bare_runs[@]}" | best)
 verdict() { if [ "$(calc "$1")" = 1 ]; then echo ok; else echo "MISSES TARGET"; fi; }
+median() { stats | cut -d' ' -f1; }
 
-echo "== whole run under Wine, best of $runs (all runs: ours ${ours_runs[*]}; peer ${peer_runs[*]})"
-printf '%-44s %7.2f s\n' "our package (unpack, setup program, clean-up)" "$ours"
-printf '%-44s %7.2f s\n' "NSIS silent install (/S /D=...)" "$peer"
-ratio=$(calc "$peer / $ours")
-printf '%-44s %7.2f   (target >= 1.00) %s\n' "ratio NSIS / ours" "$ratio" "$(verdict "$ratio >= 1")"
-echo "== package holding only a setup program, best of $runs"
-printf '%-44s %7.2f s\n' "package with the setup program" "$setup_pkg"
-printf '%-44s %7.2f s\n' "the setup program alone" "$bare"
-extra=$(calc "$setup_pkg - $bare")
-printf '%-44s %7.2f s (target <= 0.30 s) %s\n' "difference" "$extra" "$(verdict "$extra <= 0.3")"
+echo "== whole run under Wine: $runs alternating pairs, medians (min, max)"
+show "our package (unpack, setup program, clean-up)" "$(printf '%s\n' "${ours_runs[@]}" | stats)" s
+show "NSIS silent install (/S /D=...)" "$(printf '%s\n' "${peer_runs[@]}" | stats)" s
+show "ratio NSIS / ours, pair by pair" "$(printf '%s\n' "${ratios[@]}" | stats)" " "
+ratio=$(printf '%s\n' "${ratios[@]}" | median)
+printf '%-44s %7.2f   (target >= 1.00) %s\n' "ratio NSIS / ours (median of pairs)" "$ratio" "$(verdict "$ratio >= 1")"
+if [ -n "$baseline" ]; then
+  show "baseline stub: our package" "$(printf '%s\n' "${base_runs[@]}" | stats)" s
+  show "baseline stub: ratio NSIS / ours" "$(printf '%s\n' "${base_ratios[@]}" | stats)" " "
+fi
+echo "== package holding only a setup program: $runs pairs, medians (min, max)"
+show "package with the setup program" "$(printf '%s\n' "${setup_runs[@]}" | stats)" s
+show "the setup program alone" "$(printf '%s\n' "${bare_runs[@]}" | stats)" s
+show "difference, pair by pair" "$(printf '%s\n' "${extras[@]}" | stats)" s
+[ -z "$baseline" ] || show "baseline stub: difference" "$(printf '%s\n' "${base_extras[@]}" | stats)" s
+extra=$(printf '%s\n' "${extras[@]}" | median)
+printf '%-44s %7.2f s (target <= 0.30 s) %s\n' "difference (median of pairs)" "$extra" "$(verdict "$extra <= 0.3")"
 
 echo "== sizes"
 size_kb() { echo $(( ($(stat -c %s "$1") + 1023) / 1024 )); }

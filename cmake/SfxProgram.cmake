@@ -14,6 +14,6 @@ function(sfx_windows_program target)
     set_target_properties(${target} PROPERTIES LINK_OPTIONS "${link_options}")
   endif()
   target_link_options(${target} PRIVATE -municode -mwindows "$<$<CONFIG:Release>:-flto;-flto-partition=one;-Os>")
-  target_link_libraries(${target} PRIVATE comctl32 gdiplus ole32 oleaut32 uuid shlwapi shell32
+  target_link_libraries(${target} PRIVATE comctl32 ole32 oleaut32 uuid shlwapi shell32
                         advapi32 user32 gdi32)
 endfunction()

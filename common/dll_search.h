@@ -1,5 +1,6 @@
 // Where the program looks for the DLLs it loads by name at run time.
 #pragma once
+#include <windows.h>
 
 namespace sfx {
 
@@ -14,5 +15,11 @@ namespace sfx {
 // Call it first in the program's entry function. DLLs named in the import
 // table are loaded by the system before that and are not covered.
 bool RestrictDllSearchToSystem();
+
+// Loads the system DLL `name` (a bare file name such as L"gdiplus.dll") from
+// the system folder only, whatever the process's search order: never from
+// the program's folder or the current one. Returns null when the system
+// folder does not hold it. Free the module with FreeLibrary.
+HMODULE LoadSystemDll(const wchar_t* name);
 
 }  // namespace sfx

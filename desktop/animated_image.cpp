@@ -14,8 +14,6 @@ namespace sfx {
 
 namespace {
 
-using namespace Gdiplus::DllExports;
-
 // A movable memory copy of `bytes` as a stream that frees the memory when
 // released; null when memory or the stream cannot be had.
 IStream* CreateStreamOverCopy(const void* bytes, size_t size) {
@@ -50,17 +48,18 @@ class WindowDc {
 // A GDI+ graphics object on a device context.
 class Graphics {
  public:
-  explicit Graphics(HDC dc) {
-    if (GdipCreateFromHDC(dc, &graphics_) != Gdiplus::Ok) graphics_ = nullptr;
+  Graphics(const GdiplusApi& gdiplus, HDC dc) : gdiplus_(gdiplus) {
+    if (gdiplus_.CreateFromHDC(dc, &graphics_) != Gdiplus::Ok) graphics_ = nullptr;
   }
   ~Graphics() {
-    if (graphics_ != nullptr) GdipDeleteGraphics(graphics_);
+    if (graphics_ != nullptr) gdiplus_.DeleteGraphics(graphics_);
   }
   Graphics(const Graphics&) = delete;
   Graphics& operator=(const Graphics&) = delete;
   Gdiplus::GpGraphics* get() const { return graphics_; }
 
  private:
+  const GdiplusApi& gdiplus_;
   Gdiplus::GpGraphics* graphics_ = nullptr;
 };
 
@@ -75,24 +74,28 @@ void SendDrawingToDisplay() { MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0)
 }  // namespace
 
 void AnimatedImage::ImageDeleter::operator()(void* image) const {
-  GdipDisposeImage(static_cast<Gdiplus::GpImage*>(image));
+  gdiplus->DisposeImage(static_cast<Gdiplus::GpImage*>(image));
 }
 
-AnimatedImage::AnimatedImage()
-    : pauseGate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+AnimatedImage::AnimatedImage(const GdiplusApi& gdiplus)
+    : gdiplus_(gdiplus),
+      image_(nullptr, ImageDeleter{&gdiplus}),
+      pauseGate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
       exitEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-std::unique_ptr<AnimatedImage> AnimatedImage::LoadFromResource(HMODULE module, const wchar_t* type,
+std::unique_ptr<AnimatedImage> AnimatedImage::LoadFromResource(const GdiplusApi& gdiplus,
+                                                               HMODULE module, const wchar_t* type,
                                                                const wchar_t* name) {
-  std::unique_ptr<AnimatedImage> image(new (std::nothrow) AnimatedImage());
+  std::unique_ptr<AnimatedImage> image(new (std::nothrow) AnimatedImage(gdiplus));
   if (!image) return image;
   ResourceBytes bytes;
   if (FindResourceBytes(module, type, name, &bytes)) image->Load(bytes.data, bytes.size);
   return image;
 }
 
-std::unique_ptr<AnimatedImage> AnimatedImage::LoadFromBytes(const void* bytes, size_t size) {
-  std::unique_ptr<AnimatedImage> image(new (std::nothrow) AnimatedImage());
+std::unique_ptr<AnimatedImage> AnimatedImage::LoadFromBytes(const GdiplusApi& gdiplus,
+                                                            const void* bytes, size_t size) {
+  std::unique_ptr<AnimatedImage> image(new (std::nothrow) AnimatedImage(gdiplus));
   if (image) image->Load(bytes, size);
   return image;
 }
@@ -103,31 +106,33 @@ void AnimatedImage::Load(const void* bytes, size_t size) {
   loaded_ = static_cast<bool>(stream_);
   if (!loaded_) return;
   Gdiplus::GpImage* image = nullptr;
-  if (GdipLoadImageFromStreamICM(stream_.get(), &image) != Gdiplus::Ok) return;
+  if (gdiplus_.LoadImageFromStreamICM(stream_.get(), &image) != Gdiplus::Ok) return;
   image_.reset(image);
-  GdipGetImageWidth(image, &width_);
-  GdipGetImageHeight(image, &height_);
+  gdiplus_.GetImageWidth(image, &width_);
+  gdiplus_.GetImageHeight(image, &height_);
   ReadFrameInformation();
 }
 
 void AnimatedImage::ReadFrameInformation() {
   auto* image = static_cast<Gdiplus::GpImage*>(image_.get());
   UINT dimensions = 0;
-  if (GdipImageGetFrameDimensionsCount(image, &dimensions) != Gdiplus::Ok || dimensions == 0) return;
+  if (gdiplus_.ImageGetFrameDimensionsCount(image, &dimensions) != Gdiplus::Ok || dimensions == 0) {
+    return;
+  }
   std::vector<GUID> ids(dimensions);
-  if (GdipImageGetFrameDimensionsList(image, ids.data(), dimensions) != Gdiplus::Ok) return;
+  if (gdiplus_.ImageGetFrameDimensionsList(image, ids.data(), dimensions) != Gdiplus::Ok) return;
   UINT count = 0;
-  if (GdipImageGetFrameCount(image, &ids[0], &count) != Gdiplus::Ok) return;
+  if (gdiplus_.ImageGetFrameCount(image, &ids[0], &count) != Gdiplus::Ok) return;
   frameCount_ = count;
 
   UINT size = 0;
-  if (GdipGetPropertyItemSize(image, PropertyTagFrameDelay, &size) != Gdiplus::Ok ||
+  if (gdiplus_.GetPropertyItemSize(image, PropertyTagFrameDelay, &size) != Gdiplus::Ok ||
       size < sizeof(Gdiplus::PropertyItem)) {
     return;  // no delays stored: every frame gets the default
   }
   std::vector<unsigned char> block(size);
   auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(block.data());
-  if (GdipGetPropertyItem(image, PropertyTagFrameDelay, size, item) != Gdiplus::Ok) return;
+  if (gdiplus_.GetPropertyItem(image, PropertyTagFrameDelay, size, item) != Gdiplus::Ok) return;
   if (item->type != PropertyTagTypeLong || item->value == nullptr) return;
   // Only as many values as the item holds; later frames use the default.
   const size_t values = std::min<size_t>(item->length, size - sizeof(*item)) / sizeof(UINT);
@@ -204,8 +209,8 @@ bool AnimatedImage::AnimationStep() {
   }
   if (drawn) SendDrawingToDisplay();
   timer_->Settle(exitEvent_.get(), kSettleMs);
-  GdipImageSelectActiveFrame(static_cast<Gdiplus::GpImage*>(image_.get()), &kFrameDimensionTime,
-                             position_);
+  gdiplus_.ImageSelectActiveFrame(static_cast<Gdiplus::GpImage*>(image_.get()),
+                                  &kFrameDimensionTime, position_);
   activeFrame_ = position_;
   position_ = position_ + 1 == frameCount_ ? 0 : position_ + 1;
   return timer_->WaitForExit(exitEvent_.get(), FrameDelayMs(position_));
@@ -236,9 +241,9 @@ void AnimatedImage::DrawActiveFrame(HDC window) {
 // The graphics object is gone when this returns, so that all of its drawing
 // is in `dc`.
 void AnimatedImage::DrawImage(HDC dc, int x, int y) const {
-  Graphics graphics(dc);
+  Graphics graphics(gdiplus_, dc);
   if (graphics.get() == nullptr) return;
-  GdipDrawImageRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(image_.get()), x, y,
+  gdiplus_.DrawImageRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(image_.get()), x, y,
                      static_cast<INT>(width_), static_cast<INT>(height_));
 }
 

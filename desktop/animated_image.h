@@ -3,8 +3,8 @@
 // while the picture keeps moving.
 //
 // The image is decoded once with GDI+ from a memory stream over a copy of its
-// bytes; GDI+ must be started before loading and stay up until the object is
-// destroyed. Each frame is composed over the window pixels captured before
+// bytes, through the entry points of a started GdiplusSession, which must
+// outlive the object. Each frame is composed over the window pixels captured before
 // the first frame, so transparent parts show that background and not the
 // previous frame, and goes onto the window's device context in one copy, so
 // that the window never holds the background without the frame. The thread
@@ -25,6 +25,7 @@
 
 #include "common/unique_handle.h"
 #include "desktop/animation_timer.h"
+#include "desktop/gdiplus_session.h"
 
 namespace sfx {
 
@@ -39,10 +40,11 @@ class AnimatedImage {
   // the program file). There is no failure result: an image that could not be
   // read or decoded has frame count 0 and size 0 x 0 and never animates.
   // Null only when memory for the object itself runs out.
-  static std::unique_ptr<AnimatedImage> LoadFromResource(HMODULE module, const wchar_t* type,
-                                                         const wchar_t* name);
+  static std::unique_ptr<AnimatedImage> LoadFromResource(const GdiplusApi& gdiplus, HMODULE module,
+                                                         const wchar_t* type, const wchar_t* name);
   // The same for image bytes held elsewhere; they are copied.
-  static std::unique_ptr<AnimatedImage> LoadFromBytes(const void* bytes, size_t size);
+  static std::unique_ptr<AnimatedImage> LoadFromBytes(const GdiplusApi& gdiplus, const void* bytes,
+                                                      size_t size);
 
   // Ends the thread (opening the pause gate first so that a paused thread
   // reaches its exit test) and releases everything.
@@ -70,7 +72,7 @@ class AnimatedImage {
   void SetPaused(bool pause);
 
  private:
-  AnimatedImage();
+  explicit AnimatedImage(const GdiplusApi& gdiplus);
   void Load(const void* bytes, size_t size);
   void ReadFrameInformation();
   bool AnimationStep();
@@ -97,12 +99,14 @@ class AnimatedImage {
   };
 
   struct ImageDeleter {
+    const GdiplusApi* gdiplus;
     void operator()(void* image) const;
   };
   struct StreamDeleter {
     void operator()(IStream* stream) const { stream->Release(); }
   };
 
+  const GdiplusApi& gdiplus_;
   // Declared so that the image goes before the stream it reads from.
   std::unique_ptr<IStream, StreamDeleter> stream_;
   std::unique_ptr<void, ImageDeleter> image_;  // the GDI+ image

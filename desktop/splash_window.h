@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "desktop/animated_image.h"
+#include "desktop/gdiplus_session.h"
 #include "engine/entry_names.h"
 
 namespace sfx {
@@ -33,13 +34,16 @@ class SplashWindow {
   // centres `window` and makes it layered with black as colour key; then,
   // when `resources` (null: the program file) holds the splash image, loads
   // it, sizes the window to it, centres it again, starts the animation at the
-  // top left corner and shows and redraws the window. Without the image the
-  // window is hidden and image() stays null.
-  void SetUp(HWND window, HMODULE resources);
+  // top left corner and shows and redraws the window. GDI+ is loaded and
+  // started here, only for a window that has the image. Without the image, or
+  // without GDI+, the window is hidden and image() stays null.
+  // `gdiplusDll` names the DLL to load from the system folder (tests).
+  void SetUp(HWND window, HMODULE resources,
+             const wchar_t* gdiplusDll = GdiplusSession::kDllName);
 
-  // The splash image; null without one. Owned here: destroying the
-  // SplashWindow ends the animation, which must happen before GDI+ is shut
-  // down (the programs may simply keep it until the process ends).
+  // The splash image; null without one. Owned here with the GDI+ session it
+  // draws through: destroying the SplashWindow ends the animation, then GDI+
+  // (the programs may simply keep it until the process ends).
   AnimatedImage* image() const { return image_.get(); }
 
   // A splash dialog answers WM_ERASEBKGND with 0 and erases nothing, so that
@@ -49,6 +53,8 @@ class SplashWindow {
   static INT_PTR AnswerEraseBackground(HWND dialog);
 
  private:
+  // Declared first: it ends after the image.
+  std::unique_ptr<GdiplusSession> gdiplus_;
   std::unique_ptr<AnimatedImage> image_;
 };
 

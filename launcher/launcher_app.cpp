@@ -5,18 +5,12 @@
 
 #include "common/file_layer.h"
 #include "common/unique_handle.h"
-#include "desktop/gdiplus_session.h"
 #include "launcher/command_arguments.h"
 #include "launcher/launcher_window.h"
 
 namespace sfx {
 
 bool LauncherApp::InitInstance() {
-  // Declared first so that it ends last: the splash image must be gone
-  // before GDI+ shuts down. A failed start-up is not looked at; the splash
-  // then has no size and no frames and the flow runs all the same.
-  GdiplusSession gdiplus;
-
   int count = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
   if (argv == nullptr) return false;

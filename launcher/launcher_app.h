@@ -1,5 +1,5 @@
-// wizstart's program object. Its start-up does the whole work: GDI+ up, the
-// command line split, the main window created (whose initialisation runs the
+// wizstart's program object. Its start-up does the whole work: the command
+// line split, the main window created (whose initialisation runs the
 // launcher flow), everything released again. No message loop runs, and the
 // exit code is 0 on every way out, also after a message; Java's own exit code
 // is not passed on.

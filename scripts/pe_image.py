@@ -1,4 +1,4 @@
-"""Reads the resource directory of a PE file (32- or 64-bit image)."""
+"""Reads the resource and import directories of a PE file (32- or 64-bit image)."""
 import struct
 
 
@@ -12,6 +12,7 @@ class PeImage:
         optional = pe + 24
         magic = struct.unpack_from("<H", data, optional)[0]
         directories = optional + (96 if magic == 0x10B else 112)
+        self.import_rva = struct.unpack_from("<I", data, directories + 1 * 8)[0]
         self.resource_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
         self.sections = []
         table = optional + optional_size
@@ -24,6 +25,19 @@ class PeImage:
             if start <= rva < start + size:
                 return raw + rva - start
         raise ValueError(f"RVA {rva:#x} is in no section")
+
+    def imports(self):
+        """Names of the DLLs the image imports from, in lower case."""
+        names = []
+        descriptor = self.offset(self.import_rva) if self.import_rva else None
+        while descriptor is not None:
+            name_rva = struct.unpack_from("<I", self.data, descriptor + 12)[0]
+            if name_rva == 0:
+                break
+            start = self.offset(name_rva)
+            names.append(self.data[start:self.data.index(b"\0", start)].decode("ascii").lower())
+            descriptor += 20
+        return names
 
     def _entries(self, base, directory):
         """(name or id, target) of each entry of the directory at `directory`."""

@@ -12,6 +12,11 @@ status=0
 echo "== processor of the stub each builder carries"
 python3 scripts/check_stub_machine.py build/win64/builder/sfxbuild.exe amd64 || status=1
 python3 scripts/check_stub_machine.py build/win32/builder/sfxbuild.exe i386 || status=1
+echo "== GDI+ loaded from the system folder only, never imported"
+for arch in win64 win32; do
+  python3 scripts/check_no_import.py gdiplus.dll build/$arch/builder/sfxbuild.exe \
+    build/$arch/launcher/wizstart.exe || status=1
+done
 
 echo "== native tests"
 (cd build/native && ctest --output-on-failure -j "$(nproc)") || status=1

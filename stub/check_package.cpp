@@ -29,7 +29,7 @@ bool WantsVerification(PackageArchive& archive) {
   return true;
 }
 
-bool CheckPackage(StubState& state, PackageArchive& archive, Dialog& dialog, SplashDialog& splash) {
+bool CheckPackage(StubState& state, PackageArchive& archive, SplashDialog& splash) {
   bool valid;
   if (SplashDialog::ProgramHasSplash()) {
     valid = CheckUnderSplash(archive, splash);
@@ -40,7 +40,6 @@ bool CheckPackage(StubState& state, PackageArchive& archive, Dialog& dialog, Spl
   if (valid) return true;
   state.appTitle.clear();
   ShowStubMessage(state, IDS_DAMAGED, MB_OK);
-  dialog.EndDialog(IDOK);
   return false;
 }
 

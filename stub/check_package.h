@@ -1,11 +1,10 @@
-// The package check that the unpack dialog runs while it initialises: the
-// archive appended to the program's own file is found and checked, under the
-// splash animation when the program carries one.
+// The package check that starts the stub's run: the archive appended to the
+// program's own file is found and checked, under the splash animation when
+// the program carries one.
 #pragma once
 #include <string>
 
 #include "engine/package_archive.h"
-#include "framework/dialog.h"
 #include "stub/splash_dialog.h"
 #include "stub/stub_state.h"
 
@@ -20,8 +19,8 @@ bool WantsVerification(PackageArchive& archive);
 // hidden afterwards; it must live as long as the program) and checks with
 // verification as WantsVerification says; without it, checks unverified.
 // The wait cursor shows meanwhile. A damaged package empties the application
-// title, shows message 20 and ends `dialog` with IDOK: false is returned and
-// nothing has been written.
-bool CheckPackage(StubState& state, PackageArchive& archive, Dialog& dialog, SplashDialog& splash);
+// title and shows message 20: false is returned, nothing has been written and
+// the program is to end.
+bool CheckPackage(StubState& state, PackageArchive& archive, SplashDialog& splash);
 
 }  // namespace sfx

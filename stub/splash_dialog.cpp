@@ -11,7 +11,6 @@ bool SplashDialog::ProgramHasSplash() {
 }
 
 bool SplashDialog::OnInitDialog() {
-  if (!gdiplus_) gdiplus_ = std::make_unique<GdiplusSession>();
   splash_.SetUp(hwnd(), nullptr);
   return true;
 }

@@ -5,9 +5,6 @@
 #pragma once
 #include <windows.h>
 
-#include <memory>
-
-#include "desktop/gdiplus_session.h"
 #include "desktop/splash_window.h"
 #include "framework/dialog.h"
 
@@ -25,11 +22,7 @@ class SplashDialog : public Dialog {
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) override;
 
  private:
-  // Started with the window, which only a program with a splash creates, so
-  // that a run without one neither starts GDI+ nor waits for it. Declared
-  // before the splash: it ends after the animation has stopped.
-  std::unique_ptr<GdiplusSession> gdiplus_;
-  SplashWindow splash_;
+  SplashWindow splash_;  // loads GDI+ itself, only when the image is there
 };
 
 }  // namespace sfx

@@ -1,6 +1,6 @@
 // sfxstub's program object: learns its own path, records itself
-// with the compatibility assistant on Vista and later, and runs the unpack
-// dialog as its main window. The program ends with that dialog.
+// with the compatibility assistant on Vista and later, and runs the package
+// (stub/unpack_run.h). The program ends with that run.
 #pragma once
 #include <windows.h>
 

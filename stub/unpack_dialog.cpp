@@ -1,32 +1,27 @@
 #include "stub/unpack_dialog.h"
 
 #include <cwchar>
+#include <utility>
 #include <vector>
 
-#include "common/file_layer.h"
-#include "common/folder_tools.h"
-#include "common/process_environment.h"
-#include "engine/entry_names.h"
 #include "framework/strings.h"
-#include "stub/check_package.h"
 #include "stub/disk_space.h"
 #include "stub/extract_progress_dialog.h"
 #include "stub/folder_picker.h"
-#include "stub/folder_validation.h"
 #include "stub/read_me.h"
 #include "stub/resource.h"
-#include "stub/stub_messages.h"
-#include "stub/unpack_folder.h"
+#include "stub/unpack_run.h"
 #include "stub/welcome_title.h"
 
 namespace sfx {
 
-namespace {
-
-
-}  // namespace
-
-UnpackDialog::UnpackDialog(StubState& state) : Dialog(IDD_UNPACK), state_(state) {}
+UnpackDialog::UnpackDialog(StubState& state, PackageArchive& archive, const PackageNames& names,
+                           std::wstring defaultFolder)
+    : Dialog(IDD_UNPACK),
+      state_(state),
+      archive_(archive),
+      names_(names),
+      defaultFolder_(std::move(defaultFolder)) {}
 
 bool UnpackDialog::OnInitDialog() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -38,15 +33,11 @@ bool UnpackDialog::OnInitDialog() {
   welcomeLabel_.Subclass(Item(IDC_WELCOME_TITLE));
 
   FillTexts();
-  if (!CheckPackage(state_, archive_, *this, splash_)) return true;
-  DecideStartMode();
   return true;
 }
 
 void UnpackDialog::FillTexts() {
-  names_ = NamesFromAppName(archive_.GetAppName(), LoadStringResource(IDS_DEFAULT_PRODUCT));
   const std::wstring& display = names_.displayName;
-  state_.appTitle = LoadFormattedString(IDS_APP_TITLE, display);
   SetCaption(LoadFormattedString(IDS_CAPTION, display));
 
   welcomeLabel_.SetFontBold(TRUE);
@@ -58,7 +49,6 @@ void UnpackDialog::FillTexts() {
   SetItemText(IDC_DESCRIPTION, LoadFormattedString(IDS_DESCRIPTION, display));
   SetItemText(IDC_FOLDER_LABEL, LoadStringResource(IDS_FOLDER));
 
-  defaultFolder_ = ExpandToLongPath(EnvironmentValue(L"TMP")) + L"\\" + names_.folderName;
   SetItemText(IDC_FOLDER, defaultFolder_);  // the change handler runs once
 
   SetItemText(IDC_BROWSE, LoadStringResource(IDS_BROWSE));
@@ -71,20 +61,6 @@ void UnpackDialog::FillTexts() {
   SetItemText(IDC_SHOW_README, LoadStringResource(IDS_SHOW_README));
   SetItemText(IDCANCEL, LoadStringResource(IDS_CANCEL));
   SetItemText(IDOK, LoadStringResource(IDS_EXTRACT));
-}
-
-void UnpackDialog::DecideStartMode() {
-  if (IsReadMeName(archive_.GetEntryName(0))) return;  // interactive
-
-  // Automatic: the dialog never shows; the proposed folder is used as it is.
-  const std::wstring& display = names_.displayName;
-  if (!IsWindowEnabled(Item(IDOK))) {
-    ShowStubMessage(state_, IDS_NO_SPACE, MB_OK, {display, defaultFolder_, FormatRequiredSpace()});
-    EndDialog(IDOK);
-  } else if (!ValidateFolder(state_, defaultFolder_) || !Extract()) {
-    ShowStubMessage(state_, IDS_NO_ACCESS, MB_OK, {display, defaultFolder_});
-    EndDialog(IDOK);
-  }
 }
 
 std::wstring UnpackDialog::FormatRequiredSpace() {
@@ -133,21 +109,8 @@ void UnpackDialog::OnCancel() {
 
 bool UnpackDialog::Extract() {
   if (extracting_) return true;  // already under way
-  std::wstring target = ItemText(IDC_FOLDER);
-  if (!ValidateFolder(state_, target)) return false;
-
-  // An existing folder is never unpacked into directly: the package gets a
-  // subfolder of its own there. That one, too, is always new ("<name> (2)"
-  // and so on when taken), so the clean-up removes only what this run made.
-  if (IsExistingFolder(target)) {
-    if (target.back() != L'\\') target += L'\\';
-    target += names_.displayName;
-  }
-  target = CreateNewUnpackFolder(target);
-  if (target.empty()) {
-    ShowStubMessage(state_, IDS_INVALID_FOLDER, MB_OK | MB_ICONERROR);
-    return false;
-  }
+  const std::wstring target = CreateUnpackTarget(state_, names_, ItemText(IDC_FOLDER));
+  if (target.empty()) return false;
   extracting_ = true;
   ShowWindow(hwnd(), SW_HIDE);
   const bool deleteAfterInstall = IsDlgButtonChecked(hwnd(), IDC_DELETE_AFTER) == BST_CHECKED;

@@ -1,9 +1,8 @@
-// sfxstub's main window (dialog 102). Its initialisation checks the package
-// and proposes an unpack folder below the user's temporary folder. A package
-// whose first entry is its read-me gets the interactive dialog: the user may
-// change the folder, see the read-me and choose whether the unpacked files go
-// after installation. Any other package is unpacked at once into the
-// proposed folder, without the dialog ever showing.
+// sfxstub's unpack dialog (dialog 102), for a package whose first entry is
+// its read-me, once the package has passed its check (stub/unpack_run.h):
+// it proposes an unpack folder below the user's temporary folder, and the
+// user may change it, see the read-me and choose whether the unpacked files
+// go after installation.
 #pragma once
 #include <windows.h>
 
@@ -14,7 +13,6 @@
 #include "engine/package_archive.h"
 #include "framework/dialog.h"
 #include "stub/package_names.h"
-#include "stub/splash_dialog.h"
 #include "stub/stub_state.h"
 #include "stub/styled_label.h"
 
@@ -22,8 +20,10 @@ namespace sfx {
 
 class UnpackDialog : public Dialog {
  public:
-  // `state` must outlive the dialog; its application title is set here.
-  explicit UnpackDialog(StubState& state);
+  // `state` and `archive` must outlive the dialog; `defaultFolder` is the
+  // proposed unpack folder.
+  UnpackDialog(StubState& state, PackageArchive& archive, const PackageNames& names,
+               std::wstring defaultFolder);
 
  protected:
   bool OnInitDialog() override;
@@ -33,7 +33,6 @@ class UnpackDialog : public Dialog {
 
  private:
   void FillTexts();
-  void DecideStartMode();
   std::wstring FormatRequiredSpace();
   // The free-space figure of `path`; enables Extract exactly when there is room.
   std::wstring CheckFreeSpace(const std::wstring& path);
@@ -45,15 +44,12 @@ class UnpackDialog : public Dialog {
   std::wstring ItemText(int id) const;
 
   StubState& state_;
-  // Owned for the whole run; the progress dialog borrows it.
-  PackageArchive archive_;
-  PackageNames names_;
+  PackageArchive& archive_;
+  const PackageNames names_;
   std::wstring defaultFolder_;
   int64_t requiredBytes_ = 0;
   CStyledLabel welcomeLabel_;
   UniqueGdiObject welcomeBitmap_;
-  // Hidden after the check, kept so its animation thread has a window.
-  SplashDialog splash_;
   // Guards against a second Browse or Extract while one runs: both run
   // nested message loops in which this dialog still receives commands.
   bool browsing_ = false;

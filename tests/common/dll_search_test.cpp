@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace sfx {
 namespace {
 
@@ -36,6 +38,24 @@ TEST(DllSearchTest, DllBesideTheProgramIsNoLongerFoundBySystemOnesAre) {
   EXPECT_FALSE(Loads(L"sfx_planted_probe.dll"));
   for (const wchar_t* system : {L"gdiplus.dll", L"comctl32.dll", L"uxtheme.dll", L"version.dll"})
     EXPECT_TRUE(Loads(system)) << system;
+}
+
+TEST(DllSearchTest, SystemDllsLoadFromTheSystemFolderOnlyWhateverTheSearch) {
+  // The default search is in force here: the probe beside this program
+  // loads by name, yet never as a system DLL.
+  ASSERT_TRUE(Loads(L"sfx_planted_probe.dll"));
+  EXPECT_EQ(nullptr, LoadSystemDll(L"sfx_planted_probe.dll"));
+
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_NE(0u, GetSystemDirectoryW(system, MAX_PATH));
+  for (const wchar_t* name : {L"gdiplus.dll", L"version.dll"}) {
+    HMODULE module = LoadSystemDll(name);
+    ASSERT_NE(nullptr, module) << name;
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(module, path, MAX_PATH);
+    EXPECT_EQ(0, _wcsnicmp(system, path, wcslen(system))) << path;
+    FreeLibrary(module);
+  }
 }
 
 }  // namespace

@@ -134,14 +134,17 @@ class TestWindow {
 
 class AnimatedImageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { gdiplus_ = new GdiplusSession(); }
+  static void SetUpTestSuite() {
+    gdiplus_ = new GdiplusSession();
+    ASSERT_TRUE(gdiplus_->started());
+  }
   static void TearDownTestSuite() {
     delete gdiplus_;
     gdiplus_ = nullptr;
   }
   static std::unique_ptr<AnimatedImage> Load(const std::vector<GifFrame>& frames) {
     const std::string gif = test::MakeGif(8, 8, frames);
-    return AnimatedImage::LoadFromBytes(gif.data(), gif.size());
+    return AnimatedImage::LoadFromBytes(*gdiplus_->api(), gif.data(), gif.size());
   }
 
   static GdiplusSession* gdiplus_;
@@ -249,7 +252,7 @@ TEST_F(AnimatedImageTest, StillBrokenOrEmptyImagesNeverAnimate) {
       {"undecodable", &broken, true, 0, 0},
   };
   for (const auto& c : kCases) {
-    auto image = AnimatedImage::LoadFromBytes(c.bytes->data(), c.bytes->size());
+    auto image = AnimatedImage::LoadFromBytes(*gdiplus_->api(), c.bytes->data(), c.bytes->size());
     ASSERT_TRUE(image) << c.name;
     EXPECT_EQ(c.loaded, image->loaded()) << c.name;
     EXPECT_EQ(c.frames, image->frameCount()) << c.name;
@@ -259,9 +262,10 @@ TEST_F(AnimatedImageTest, StillBrokenOrEmptyImagesNeverAnimate) {
     EXPECT_FALSE(image->StartAnimation(window_.get(), 0, 0, timer)) << c.name;
     EXPECT_TRUE(timer.frames().empty()) << c.name;
   }
-  auto empty = AnimatedImage::LoadFromBytes("", 0);
+  auto empty = AnimatedImage::LoadFromBytes(*gdiplus_->api(), "", 0);
   EXPECT_FALSE(empty->loaded());
-  auto missing = AnimatedImage::LoadFromResource(nullptr, L"GIF", L"NO_SUCH_IMAGE");
+  auto missing =
+      AnimatedImage::LoadFromResource(*gdiplus_->api(), nullptr, L"GIF", L"NO_SUCH_IMAGE");
   EXPECT_FALSE(missing->loaded());
   EXPECT_EQ(0u, missing->frameCount());
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/unique_handle.h"
-#include "desktop/gdiplus_session.h"
 #include "desktop/splash_window.h"
 
 namespace sfx {
@@ -62,7 +61,6 @@ struct Watch {
 };
 
 TEST(SplashOnScreenTest, FramesReachTheScreenWhileTheWindowsThreadIsBlockedAndHidingRemovesThem) {
-  GdiplusSession gdiplus;
   WNDCLASSW wc = {};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/gdiplus_session.h"
 
 namespace sfx {
 namespace {
@@ -33,7 +32,6 @@ class SplashWindowTest : public ::testing::Test {
     return r;
   }
 
-  GdiplusSession gdiplus_;
   HWND window_ = nullptr;
 };
 
@@ -60,13 +58,24 @@ TEST_F(SplashWindowTest, ImageSizesCentresShowsAndAnimatesTheLayeredWindow) {
   // Destroying the SplashWindow ends the real timer's thread promptly.
 }
 
-TEST_F(SplashWindowTest, WithoutTheImageTheWindowIsHidden) {
-  ShowWindow(window_, SW_SHOWNOACTIVATE);
-  SplashWindow splash;
-  splash.SetUp(window_, GetModuleHandleW(L"kernel32.dll"));  // holds no splash image
-  EXPECT_EQ(nullptr, splash.image());
-  EXPECT_FALSE(IsWindowVisible(window_));
-  EXPECT_TRUE(GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_LAYERED);
+TEST_F(SplashWindowTest, WithoutTheImageOrWithoutGdiplusTheWindowIsHidden) {
+  static const struct {
+    const char* name;
+    const wchar_t* resources;  // module holding the image; null: this program
+    const wchar_t* gdiplusDll;
+  } kCases[] = {
+      {"no image", L"kernel32.dll", GdiplusSession::kDllName},
+      {"no such DLL in the system folder", nullptr, L"sfx_no_such_gdiplus.dll"},
+      {"a system DLL without the GDI+ entries", nullptr, L"version.dll"},
+  };
+  for (const auto& c : kCases) {
+    ShowWindow(window_, SW_SHOWNOACTIVATE);
+    SplashWindow splash;
+    splash.SetUp(window_, c.resources ? GetModuleHandleW(c.resources) : nullptr, c.gdiplusDll);
+    EXPECT_EQ(nullptr, splash.image()) << c.name;
+    EXPECT_FALSE(IsWindowVisible(window_)) << c.name;
+    EXPECT_TRUE(GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_LAYERED) << c.name;
+  }
 }
 
 TEST_F(SplashWindowTest, CenterOnScreenRoundsTowardZero) {

@@ -40,8 +40,8 @@ std::wstring LongTempFolder() {
 
 namespace {
 
-HWND FirstDialogWith(DWORD processId, int item) {
-  for (HWND window : DialogWindowsOf(processId))
+HWND FirstDialogWith(DWORD processId, int item, bool includeHidden = false) {
+  for (HWND window : DialogWindowsOf(processId, includeHidden))
     if (GetDlgItem(window, item)) return window;
   return nullptr;
 }
@@ -50,7 +50,9 @@ HWND FirstDialogWith(DWORD processId, int item) {
 
 HWND FindMessageBox(DWORD processId) { return FirstDialogWith(processId, 0xFFFF); }
 
-HWND FindUnpackDialog(DWORD processId) { return FirstDialogWith(processId, 1005); }
+HWND FindUnpackDialog(DWORD processId, bool includeHidden) {
+  return FirstDialogWith(processId, 1005, includeHidden);
+}
 
 void SetText(HWND window, const std::wstring& text) {
   DWORD_PTR ignored = 0;

@@ -37,8 +37,9 @@ using StubProcess = ChildProcess;
 
 // A message box: a dialog with the static text 0xFFFF.
 HWND FindMessageBox(DWORD processId);
-// The unpack dialog: a dialog with the folder field 1005.
-HWND FindUnpackDialog(DWORD processId);
+// The unpack dialog: a dialog with the folder field 1005; a hidden one too
+// with `includeHidden`.
+HWND FindUnpackDialog(DWORD processId, bool includeHidden = false);
 
 // WM_SETTEXT across processes.
 void SetText(HWND window, const std::wstring& text);

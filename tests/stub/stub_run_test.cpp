@@ -322,7 +322,8 @@ TEST_F(StubRunTest, AutomaticStartUnpacksWithoutTheDialog) {
   ASSERT_TRUE(process.Start(path));
   bool dialogSeen = false;
   for (DWORD start = GetTickCount(); !process.WaitForExit(20);) {
-    dialogSeen |= test::FindUnpackDialog(process.id()) != nullptr;
+    // Not even made hidden: only the progress window is created.
+    dialogSeen |= test::FindUnpackDialog(process.id(), true) != nullptr;
     ASSERT_LT(GetTickCount() - start, kTimeoutMs) << "the stub did not end";
   }
   EXPECT_FALSE(dialogSeen);

@@ -53,11 +53,12 @@ DWORD ChildProcess::ExitCode() const {
   return code;
 }
 
-std::vector<HWND> DialogWindowsOf(DWORD processId) {
+std::vector<HWND> DialogWindowsOf(DWORD processId, bool includeHidden) {
   struct Search {
     DWORD processId;
+    bool includeHidden;
     std::vector<HWND> found;
-  } search{processId, {}};
+  } search{processId, includeHidden, {}};
   EnumWindows(
       [](HWND window, LPARAM context) -> BOOL {
         auto* search = reinterpret_cast<Search*>(context);
@@ -65,7 +66,8 @@ std::vector<HWND> DialogWindowsOf(DWORD processId) {
         GetWindowThreadProcessId(window, &owner);
         wchar_t name[16] = {};
         GetClassNameW(window, name, 16);
-        if (owner == search->processId && IsWindowVisible(window) && wcscmp(name, L"#32770") == 0)
+        if (owner == search->processId && (search->includeHidden || IsWindowVisible(window)) &&
+            wcscmp(name, L"#32770") == 0)
           search->found.push_back(window);
         return TRUE;
       },

@@ -38,8 +38,9 @@ class ChildProcess {
   DWORD id_ = 0;
 };
 
-// Visible "#32770" top-level windows of process `processId`.
-std::vector<HWND> DialogWindowsOf(DWORD processId);
+// Visible "#32770" top-level windows of process `processId`; hidden ones
+// too with `includeHidden`.
+std::vector<HWND> DialogWindowsOf(DWORD processId, bool includeHidden = false);
 
 // Polls `find` until it gives a window or `timeoutMs` has passed.
 template <typename Find>

@@ -1,0 +1,79 @@
+#include "stub/unpack_run.h"
+
+#include "common/file_layer.h"
+#include "common/folder_tools.h"
+#include "common/process_environment.h"
+#include "engine/entry_names.h"
+#include "framework/strings.h"
+#include "stub/check_package.h"
+#include "stub/disk_space.h"
+#include "stub/extract_progress_dialog.h"
+#include "stub/folder_validation.h"
+#include "stub/resource.h"
+#include "stub/stub_messages.h"
+#include "stub/unpack_dialog.h"
+#include "stub/unpack_folder.h"
+
+namespace sfx {
+
+PackageNames NamesOfPackage(PackageArchive& archive) {
+  return NamesFromAppName(archive.GetAppName(), LoadStringResource(IDS_DEFAULT_PRODUCT));
+}
+
+std::wstring DefaultUnpackFolder(const PackageNames& names) {
+  return ExpandToLongPath(EnvironmentValue(L"TMP")) + L"\\" + names.folderName;
+}
+
+std::wstring CreateUnpackTarget(const StubState& state, const PackageNames& names,
+                                std::wstring chosen) {
+  if (!ValidateFolder(state, chosen)) return {};
+  // An existing folder is never unpacked into directly: the package gets a
+  // subfolder of its own there. That one, too, is always new ("<name> (2)"
+  // and so on when taken), so the clean-up removes only what this run made.
+  if (IsExistingFolder(chosen)) {
+    if (chosen.back() != L'\\') chosen += L'\\';
+    chosen += names.displayName;
+  }
+  std::wstring target = CreateNewUnpackFolder(chosen);
+  if (target.empty()) ShowStubMessage(state, IDS_INVALID_FOLDER, MB_OK | MB_ICONERROR);
+  return target;
+}
+
+UnpackRun::UnpackRun(StubState& state) : state_(state) {}
+
+void UnpackRun::Run() {
+  names_ = NamesOfPackage(archive_);
+  state_.appTitle = LoadFormattedString(IDS_APP_TITLE, names_.displayName);
+  defaultFolder_ = DefaultUnpackFolder(names_);
+  if (!CheckPackage(state_, archive_, splash_)) return;
+
+  if (IsReadMeName(archive_.GetEntryName(0))) {
+    UnpackDialog dialog(state_, archive_, names_, defaultFolder_);
+    dialog.DoModal(nullptr);
+  } else {
+    RunAutomatic();
+  }
+}
+
+// What the unpack dialog would do with its proposed folder if its Extract
+// button were pressed at once, without the dialog: the same space check, the
+// same folder checks and messages, the same progress window.
+void UnpackRun::RunAutomatic() {
+  const int64_t required = archive_.GetUnpackedSize();
+  if (!CheckFreeSpace(defaultFolder_, required).enough) {
+    ShowStubMessage(state_, IDS_NO_SPACE, MB_OK,
+                    {names_.displayName, defaultFolder_, RequiredSpaceText(required)});
+    return;
+  }
+  std::wstring target;
+  if (ValidateFolder(state_, defaultFolder_)) target = CreateUnpackTarget(state_, names_, defaultFolder_);
+  if (target.empty()) {
+    ShowStubMessage(state_, IDS_NO_ACCESS, MB_OK, {names_.displayName, defaultFolder_});
+    return;
+  }
+  // The files go after installation: the dialog's check box starts checked.
+  ExtractProgressDialog progress(state_, archive_, target, true);
+  progress.DoModal(nullptr);
+}
+
+}  // namespace sfx

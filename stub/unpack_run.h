@@ -1,0 +1,52 @@
+// The run of a package after start-up: the package check, then the start
+// mode. A package whose first entry is its read-me gets the interactive
+// unpack dialog; any other is unpacked at once into the proposed folder, and
+// then no unpack dialog is made at all: only the progress window shows.
+#pragma once
+#include <string>
+
+#include "engine/package_archive.h"
+#include "stub/package_names.h"
+#include "stub/splash_dialog.h"
+#include "stub/stub_state.h"
+
+namespace sfx {
+
+// The names the stub gives the package: from GetAppName, or string 14.
+PackageNames NamesOfPackage(PackageArchive& archive);
+
+// The proposed unpack folder: the long form of %TMP%, a backslash and the
+// package's folder name.
+std::wstring DefaultUnpackFolder(const PackageNames& names);
+
+// The folder the package is unpacked into when `chosen` was picked: `chosen`
+// itself when it does not exist yet, otherwise a subfolder named after the
+// package; in either case a folder this call creates anew ("<name> (2)" and
+// so on when taken). Empty, after message 15, when the folder is unusable
+// or cannot be created.
+std::wstring CreateUnpackTarget(const StubState& state, const PackageNames& names,
+                                std::wstring chosen);
+
+class UnpackRun {
+ public:
+  // `state` must outlive the run; its application title is set here.
+  explicit UnpackRun(StubState& state);
+
+  // Checks the package and unpacks it as its start mode says. Returns when
+  // the run is over: unpacked and handed off, refused with a message, or
+  // cancelled.
+  void Run();
+
+ private:
+  void RunAutomatic();
+
+  StubState& state_;
+  // Owned for the whole run; the dialogs borrow it.
+  PackageArchive archive_;
+  PackageNames names_;
+  std::wstring defaultFolder_;
+  // Hidden after the check, kept so that its animation thread has a window.
+  SplashDialog splash_;
+};
+
+}  // namespace sfx
