@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <sddl.h>
 
 #include <filesystem>
 #include <map>
@@ -22,6 +21,7 @@
 #include "launcher/runtime_list.h"
 #include "launcher/wizard_files.h"
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/support/acl_text.h"
 #include "tests/support/test_support.h"
 
 namespace sfx {
@@ -208,19 +208,9 @@ TEST_F(PayloadTest, OwnFolderReplacesWhateverStoodInItsPlace) {
 // protected from the shared parent, administrators and SYSTEM full control,
 // users read and execute only, all passed on to what is made inside.
 TEST(OwnFolderAcl, AdministratorsAndSystemFullUsersReadAndExecuteNothingInherited) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnFolderSecurity, SDDL_REVISION_1,
-                                                                   &descriptor, nullptr));
-  UniqueLocalMemory owner(descriptor);
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
-  EXPECT_TRUE(control & SE_DACL_PROTECTED);
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = nullptr;
-  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
-  ASSERT_TRUE(present && dacl != nullptr);
-
+  const test::ParsedAcl acl = test::ParseAclText(kOwnFolderSecurity);
+  ASSERT_TRUE(acl.parsed);
+  EXPECT_TRUE(acl.isProtected);
   const struct {
     WELL_KNOWN_SID_TYPE who;
     ACCESS_MASK mask;
@@ -229,18 +219,12 @@ TEST(OwnFolderAcl, AdministratorsAndSystemFullUsersReadAndExecuteNothingInherite
       {WinLocalSystemSid, FILE_ALL_ACCESS},
       {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE},
   };
-  ASSERT_EQ(dacl->AceCount, 3);
-  for (DWORD i = 0; i < 3; ++i) {
-    void* entry = nullptr;
-    ASSERT_TRUE(GetAce(dacl, i, &entry));
-    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof(sid);
-    ASSERT_TRUE(CreateWellKnownSid(kEntries[i].who, nullptr, sid, &size));
-    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
-    EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
-    EXPECT_EQ(allowed->Mask, kEntries[i].mask) << i;
-    EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), sid)) << i;
+  ASSERT_EQ(acl.entries.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(acl.entries[i].type, ACCESS_ALLOWED_ACE_TYPE) << i;
+    EXPECT_EQ(acl.entries[i].flags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
+    EXPECT_EQ(acl.entries[i].mask, kEntries[i].mask) << i;
+    EXPECT_EQ(acl.entries[i].sid, test::AccountSid(kEntries[i].who)) << i;
   }
 }
 

@@ -4,7 +4,6 @@
 #include "stub/installer_handoff.h"
 
 #include <gtest/gtest.h>
-#include <sddl.h>
 
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "stub/read_me.h"
 #include "stub/resource.h"
 #include "tests/stub/extraction_test_support.h"
+#include "tests/support/acl_text.h"
 
 namespace sfx {
 namespace {
@@ -450,41 +450,17 @@ TEST_F(ShowReadMeTest, ACopyStillOpenLeavesTheFolderToTheLogOnCommand) {
 // text the folder is created with is read back as the system parses it.
 TEST(ReadMeFolderAcl, ThisUserSystemAndAdministratorsOnlyNothingInherited) {
   const std::wstring text = UserOnlySecurity();
-  ASSERT_FALSE(text.empty());
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
-                                                                   &descriptor, nullptr));
-  UniqueLocalMemory owner(descriptor);
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
-  EXPECT_TRUE(control & SE_DACL_PROTECTED);
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = nullptr;
-  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
-  ASSERT_TRUE(present && dacl != nullptr);
-
-  HANDLE rawToken = nullptr;
-  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken));
-  UniqueKernelHandle token(rawToken);
-  BYTE user[256];
-  DWORD size = sizeof(user);
-  ASSERT_TRUE(GetTokenInformation(token.get(), TokenUser, user, size, &size));
-  BYTE system[SECURITY_MAX_SID_SIZE], administrators[SECURITY_MAX_SID_SIZE];
-  DWORD systemSize = sizeof(system), administratorsSize = sizeof(administrators);
-  ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize));
-  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &administratorsSize));
-  const PSID kWho[] = {reinterpret_cast<TOKEN_USER*>(user)->User.Sid, system, administrators};
-
-  ASSERT_EQ(dacl->AceCount, 3);
-  for (DWORD i = 0; i < 3; ++i) {
-    void* entry = nullptr;
-    ASSERT_TRUE(GetAce(dacl, i, &entry));
-    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
-    EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
-    EXPECT_EQ(allowed->Mask, static_cast<ACCESS_MASK>(FILE_ALL_ACCESS)) << i;
-    EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), kWho[i])) << i;
+  const test::ParsedAcl acl = test::ParseAclText(text.c_str());
+  ASSERT_TRUE(acl.parsed) << text;
+  EXPECT_TRUE(acl.isProtected);
+  const WELL_KNOWN_SID_TYPE kWho[] = {WinNullSid /* this user */, WinLocalSystemSid,
+                                      WinBuiltinAdministratorsSid};
+  ASSERT_EQ(acl.entries.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(acl.entries[i].type, ACCESS_ALLOWED_ACE_TYPE) << i;
+    EXPECT_EQ(acl.entries[i].flags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
+    EXPECT_EQ(acl.entries[i].mask, static_cast<ACCESS_MASK>(FILE_ALL_ACCESS)) << i;
+    EXPECT_EQ(acl.entries[i].sid, test::AccountSid(kWho[i])) << i;
   }
 }
 
