@@ -11,6 +11,11 @@ endforeach()
 # (common/lean_runtime.cpp ends the program where the library would throw), so
 # neither the exception runtime nor its unwinder and thread layer is linked.
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>")
+# On i686 nothing reads the unwind tables then (x86_64 Windows needs its own
+# for every function, and keeps them).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fno-asynchronous-unwind-tables>")
+endif()
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections;-fdata-sections>"
                     "$<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:C,CXX>>:-flto;-ffat-lto-objects>")
 # Links use the ordinary code (the tests, the tools); sfx_windows_program
