@@ -7,6 +7,15 @@
 foreach(lang C CXX)
   string(REGEX REPLACE "-O[0-9s]" "-Os" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
 endforeach()
+# The code is built without exceptions: nothing in the programs catches one
+# (common/lean_runtime.cpp ends the program where the library would throw), so
+# neither the exception runtime nor its unwinder and thread layer is linked.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>")
+# On i686 nothing reads the unwind tables then (x86_64 Windows needs its own
+# for every function, and keeps them).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fno-asynchronous-unwind-tables>")
+endif()
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections;-fdata-sections>"
                     "$<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:C,CXX>>:-flto;-ffat-lto-objects>")
 # Links use the ordinary code (the tests, the tools); sfx_windows_program

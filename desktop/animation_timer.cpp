@@ -17,11 +17,11 @@ class EventTimer final : public AnimationTimer {
   void FrameDrawn(UINT) override {}
 };
 
+// Stateless and constant-initialised: no first-use guard is needed.
+EventTimer g_timer;
+
 }  // namespace
 
-AnimationTimer& SystemAnimationTimer() {
-  static EventTimer timer;
-  return timer;
-}
+AnimationTimer& SystemAnimationTimer() { return g_timer; }
 
 }  // namespace sfx

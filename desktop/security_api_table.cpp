@@ -69,9 +69,11 @@ SecurityApiTable ResolveSecurityApi(HMODULE advapi32, HMODULE user32) {
 }
 
 const SecurityApiTable& ProcessSecurityApiTable() {
-  // Built on first use and thread-safe so that no static initialiser can see
-  // it half made; the reference below makes that first use happen during
-  // static initialisation, before the program's entry function.
+  // Built on first use so that no static initialiser can see it half made;
+  // the reference below makes that first use happen during static
+  // initialisation, before the program's entry function and any second
+  // thread, so the guard needs no lock (this file is built with
+  // -fno-threadsafe-statics, which keeps the thread layer out).
   static const ProcessSecurityModules modules;
   return modules.table();
 }

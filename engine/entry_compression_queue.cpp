@@ -1,6 +1,5 @@
 #include "engine/entry_compression_queue.h"
 
-#include <system_error>
 #include <utility>
 
 #include "common/file_layer.h"
@@ -17,9 +16,7 @@ constexpr int64_t kProgressStep = int64_t{1} << 20;
 }  // namespace
 
 int ResolveJobs(int jobs) {
-  if (jobs > 0) return jobs;
-  unsigned processors = std::thread::hardware_concurrency();
-  return processors > 0 ? static_cast<int>(processors) : 1;
+  return jobs > 0 ? jobs : ProcessorCount();
 }
 
 bool BeginEntryStream(z_stream* stream) {
@@ -33,62 +30,65 @@ EntryCompressionQueue::EntryCompressionQueue(std::vector<std::wstring> sources, 
       slots_(sources_.size()) {
   int wanted = jobs < 1 ? 1 : jobs;
   if (wanted > static_cast<int>(sources_.size())) wanted = static_cast<int>(sources_.size());
+  workers_.reserve(static_cast<size_t>(wanted));
   for (int i = 0; i < wanted; ++i) {
-    try {
-      workers_.emplace_back(&EntryCompressionQueue::WorkerLoop, this);
-    } catch (const std::system_error&) {
-      break;  // run with the workers that did start
-    }
+    WorkerThread worker;
+    if (!worker.Start(&EntryCompressionQueue::RunWorker, this)) break;  // run with those that did
+    workers_.push_back(std::move(worker));
   }
 }
 
 EntryCompressionQueue::~EntryCompressionQueue() {
   Stop();
-  for (std::thread& worker : workers_) worker.join();
+  for (WorkerThread& worker : workers_) worker.Join();
+}
+
+void EntryCompressionQueue::RunWorker(void* queue) {
+  static_cast<EntryCompressionQueue*>(queue)->WorkerLoop();
 }
 
 void EntryCompressionQueue::Stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   stop_.store(true);
-  roomFreed_.notify_all();
-  pieceReady_.notify_all();
+  roomFreed_.NotifyAll();
+  pieceReady_.NotifyAll();
 }
 
 CompressedPiece EntryCompressionQueue::Take(int index) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<Mutex> lock(mutex_);
   if (index != head_) {
     for (int i = head_; i < index; ++i) {  // whatever the consumer skipped
       held_ -= slots_[i].bytes;
       slots_[i] = Slot{};
     }
     head_ = index;
-    roomFreed_.notify_all();  // the new current entry's worker may be waiting
+    roomFreed_.NotifyAll();  // the new current entry's worker may be waiting
   }
   Slot& slot = slots_[index];
-  pieceReady_.wait(lock, [&] { return !slot.pieces.empty() || stopped_ || stop_.load(); });
+  pieceReady_.Wait(lock, [&] { return !slot.pieces.empty() || stopped_ || stop_.load(); });
   if (slot.pieces.empty()) return CompressedPiece{};  // kStopped
   CompressedPiece piece = std::move(slot.pieces.front());
   slot.pieces.pop_front();
   slot.bytes -= piece.bytes.size();
   held_ -= piece.bytes.size();
-  roomFreed_.notify_all();
+  roomFreed_.NotifyAll();
   return piece;
 }
 
 bool EntryCompressionQueue::Push(int index, CompressedPiece piece) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<Mutex> lock(mutex_);
   const size_t size = piece.bytes.size();
   Slot& slot = slots_[index];
   // The current entry may always queue one piece once the consumer has taken
   // the rest, so the window never stops the queue.
-  roomFreed_.wait(lock, [&] {
+  roomFreed_.Wait(lock, [&] {
     return held_ + size <= windowBytes_ || (index == head_ && slot.bytes == 0) || stop_.load();
   });
   if (stop_.load()) return false;
   slot.bytes += size;
   held_ += size;
   slot.pieces.push_back(std::move(piece));
-  if (index == head_) pieceReady_.notify_all();
+  if (index == head_) pieceReady_.NotifyAll();
   return true;
 }
 
@@ -96,7 +96,7 @@ void EntryCompressionQueue::WorkerLoop() {
   for (;;) {
     int index;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<Mutex> lock(mutex_);
       if (stop_.load() || nextClaim_ >= static_cast<int>(sources_.size())) return;
       index = nextClaim_++;
     }
@@ -108,9 +108,9 @@ void EntryCompressionQueue::WorkerLoop() {
 // output handed over in pieces instead of written.
 void EntryCompressionQueue::CompressEntry(int index) {
   auto signalStopped = [&] {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     stopped_ = true;
-    pieceReady_.notify_all();
+    pieceReady_.NotifyAll();
   };
   File source = File::OpenRead(sources_[index]);
   if (!source.IsOpen()) {

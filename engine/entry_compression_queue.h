@@ -12,14 +12,13 @@
 #include <zlib.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "common/worker_thread.h"
 
 namespace sfx {
 
@@ -74,6 +73,7 @@ class EntryCompressionQueue {
     size_t bytes = 0;  // sum of pieces' byte counts
   };
 
+  static void RunWorker(void* queue);
   void WorkerLoop();
   void CompressEntry(int index);
   // Queues `piece` for entry `index`, waiting for room in the window unless
@@ -86,16 +86,16 @@ class EntryCompressionQueue {
   const std::atomic<bool>* const cancelled_;
   std::atomic<bool> stop_{false};
 
-  std::mutex mutex_;
-  std::condition_variable pieceReady_;  // the consumer waits here
-  std::condition_variable roomFreed_;   // workers wait here
+  Mutex mutex_;
+  ConditionVariable pieceReady_;  // the consumer waits here
+  ConditionVariable roomFreed_;   // workers wait here
   std::vector<Slot> slots_;
   int head_ = 0;         // the consumer's current entry
   int nextClaim_ = 0;    // the next entry a worker takes
   size_t held_ = 0;      // bytes queued in all slots
   bool stopped_ = false; // a worker saw Stopping() and left its entry unfinished
 
-  std::vector<std::thread> workers_;
+  std::vector<WorkerThread> workers_;
 };
 
 }  // namespace sfx

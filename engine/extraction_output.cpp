@@ -29,11 +29,11 @@ class Disk : public ExtractionOutput {
   void RemoveFile(const std::wstring& path) override { DeleteFilePath(path); }
 };
 
+// Stateless and constant-initialised: no first-use guard is needed.
+Disk g_disk;
+
 }  // namespace
 
-ExtractionOutput& DiskOutput() {
-  static Disk disk;
-  return disk;
-}
+ExtractionOutput& DiskOutput() { return g_disk; }
 
 }  // namespace sfx

@@ -1,8 +1,9 @@
 #include "engine/list_file.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "common/file_layer.h"
@@ -28,16 +29,15 @@ ListFileStatus ReadListFile(const std::wstring& path, std::wstring* text) {
   if (!file.IsOpen()) return ListFileStatus::kReadError;
   int64_t length = file.Length();
   if (length < 0) return ListFileStatus::kReadError;
-  std::vector<char> bytes;
-  try {
-    bytes.resize(static_cast<size_t>(length));
-  } catch (const std::bad_alloc&) {
+  // Asked for without throwing: the Windows programs are built without
+  // exceptions, and a list too large for memory is a result, not the end.
+  if (static_cast<uint64_t>(length) > static_cast<uint64_t>(PTRDIFF_MAX))
     return ListFileStatus::kOutOfMemory;
-  } catch (const std::length_error&) {
-    return ListFileStatus::kOutOfMemory;
-  }
-  if (!file.ReadExact(bytes.data(), bytes.size())) return ListFileStatus::kReadError;
-  *text = DecodeListBytes(bytes.data(), bytes.size());
+  const size_t size = static_cast<size_t>(length);
+  std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
+  if (!bytes) return ListFileStatus::kOutOfMemory;
+  if (!file.ReadExact(bytes.get(), size)) return ListFileStatus::kReadError;
+  *text = DecodeListBytes(bytes.get(), size);
   return ListFileStatus::kRead;
 }
 

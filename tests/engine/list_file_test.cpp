@@ -102,7 +102,7 @@ TEST(ListFileTest, ReadingTheFile) {
 
   // UTF-8 decoded, "&amp;" replaced, a zero byte ends the text.
   WriteBytes(dir / L"list.txt",
-             std::string("target=C:\\Pak\xC3\xA9 &amp; co\\out.exe\r\n\0ignored", 44));
+             std::string("target=C:\\Pak\xC3\xA9 &amp; co\\out.exe\r\n\0ignored", 42));
   ASSERT_EQ(ReadListFile(dir / L"list.txt", &text), ListFileStatus::kRead);
   EXPECT_EQ(text, L"target=C:\\Pak\u00e9 & co\\out.exe\r\n");
 
