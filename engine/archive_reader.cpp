@@ -299,9 +299,13 @@ int PackageArchive::ExtractEntryTo(int index, const std::wstring& folder, int64_
   std::unique_ptr<OutputFile> output = output_->NewFile(outputPath);
   if (!output) return kResultWriteFailed;
 
+  if (packedBlock_.empty()) {
+    packedBlock_.resize(kExtractBlockBytes);
+    unpackedBlock_.resize(kExtractBlockBytes);
+  }
   stream_ = z_stream{};
-  stream_.next_out = outBuffer_.data();
-  stream_.avail_out = static_cast<uInt>(outBuffer_.size());
+  stream_.next_out = unpackedBlock_.data();
+  stream_.avail_out = static_cast<uInt>(unpackedBlock_.size());
   currentEntrySize_ = entry.compressedSize;
   if (inflateInit_(&stream_, "1.1.4", static_cast<int>(sizeof(z_stream))) != Z_OK) {
     output.reset();
@@ -317,34 +321,36 @@ int PackageArchive::ExtractEntryTo(int index, const std::wstring& folder, int64_
   int status = Z_OK;
   while (!IsCancelled()) {
     if (stream_.avail_in == 0 && unread > 0) {
-      size_t want = static_cast<size_t>(std::min<int64_t>(unread, inBuffer_.size()));
-      if (!source_->ReadAt(readAt, inBuffer_.data(), want)) {
+      size_t want = static_cast<size_t>(std::min<int64_t>(unread, packedBlock_.size()));
+      if (!source_->ReadAt(readAt, packedBlock_.data(), want)) {
         failed = true;
         break;
       }
       readAt += static_cast<int64_t>(want);
       unread -= static_cast<int64_t>(want);
-      stream_.next_in = inBuffer_.data();
+      stream_.next_in = packedBlock_.data();
       stream_.avail_in = static_cast<uInt>(want);
     }
     // With no input left, inflate still gives out what it holds, then
     // reports that it cannot go on (Z_BUF_ERROR).
     status = inflate(&stream_, Z_NO_FLUSH);
-    const size_t produced = outBuffer_.size() - stream_.avail_out;
+    const size_t produced = unpackedBlock_.size() - stream_.avail_out;
     if (static_cast<int64_t>(produced) > declared - written ||
-        (produced > 0 && !output->Write(outBuffer_.data(), produced))) {
+        (produced > 0 && !output->Write(unpackedBlock_.data(), produced))) {
       failed = true;  // more than the table declares, or a write error
       break;
     }
     written += static_cast<int64_t>(produced);
-    stream_.next_out = outBuffer_.data();
-    stream_.avail_out = static_cast<uInt>(outBuffer_.size());
-    if (status != Z_OK) break;
+    stream_.next_out = unpackedBlock_.data();
+    stream_.avail_out = static_cast<uInt>(unpackedBlock_.size());
+    if (status != Z_OK && status != Z_STREAM_END) break;
+    // Also at the stream's end: an entry that fits one block is one step.
     if (storedCallback_) {
       ReportPercent(stream_.total_in, storedCallback_, storedContext_);
       int64_t consumed = packedAfter + static_cast<int64_t>(stream_.total_in);
       storedCallback_(kProgressPackedBytes, &consumed, storedContext_);
     }
+    if (status == Z_STREAM_END) break;
   }
   // The stream must end exactly where its compressed bytes end, having given
   // exactly the declared size.

@@ -19,10 +19,16 @@ class DiskFile : public OutputFile {
 class Disk : public ExtractionOutput {
  public:
   std::unique_ptr<OutputFile> NewFile(const std::wstring& path) override {
-    // A folder that is still missing shows up when the file is created.
-    size_t cut = LastSeparator(path);
-    if (cut != std::wstring::npos) CreateFolderChain(path.substr(0, cut));
+    // The file first: its folder is usually there already (made for an
+    // earlier entry), and looking for it before every file costs several
+    // system calls each. Only when the creation fails are the missing
+    // folders made and the file tried once more.
     File file = File::Create(path);
+    if (!file.IsOpen()) {
+      size_t cut = LastSeparator(path);
+      if (cut == std::wstring::npos || !CreateFolderChain(path.substr(0, cut))) return nullptr;
+      file = File::Create(path);
+    }
     if (!file.IsOpen()) return nullptr;
     return std::make_unique<DiskFile>(std::move(file));
   }

@@ -27,7 +27,8 @@ class ExtractionOutput {
   virtual void RemoveFile(const std::wstring& path) = 0;
 };
 
-// Files on disk (CreateFolderChain, then the file layer). One shared object.
+// Files on disk (the file layer; CreateFolderChain when a folder is missing).
+// One shared object.
 ExtractionOutput& DiskOutput();
 
 }  // namespace sfx

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/byte_source.h"
 #include "common/file_layer.h"
@@ -231,6 +232,12 @@ class PackageArchive {
   z_stream stream_{};
   std::array<unsigned char, 8192> inBuffer_{};
   std::array<unsigned char, 8192> outBuffer_{};
+  // Extraction reads and writes in larger blocks: under Wine each positioned
+  // read of the package is a round trip to the server, and each write a
+  // system call. Allocated at the first extraction.
+  static constexpr size_t kExtractBlockBytes = size_t{256} << 10;
+  std::vector<unsigned char> packedBlock_;
+  std::vector<unsigned char> unpackedBlock_;
   int64_t currentEntrySize_ = 0;
   int writeJobs_ = 1;
   size_t writeWindowBytes_ = 0;
