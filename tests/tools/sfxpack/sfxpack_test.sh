@@ -10,7 +10,17 @@ passed=0
 failed=0
 
 winpath() { if [ -n "$runner" ]; then winepath -w "$1" 2>/dev/null; else printf '%s' "$1"; fi; }
-run() { $runner "$tool" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null; echo $? >"$work/code"; }
+# Under a loaded Wine a program very rarely fails to start at all (an error
+# code, no output): that case is run once more, and said so.
+run() {
+  local code
+  $runner "$tool" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null; code=$?
+  if [ -n "$runner" ] && [ $code -ne 0 ] && [ ! -s "$work/stdout" ] && [ ! -s "$work/stderr" ]; then
+    echo "note: $runner ended with $code before sfxpack printed anything; running it once more"
+    $runner "$tool" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null; code=$?
+  fi
+  echo $code >"$work/code"
+}
 check() {  # description, expected exit code, [text expected in stdout+stderr]
   local code; code=$(cat "$work/code")
   if [ "$code" = "$2" ] && { [ -z "${3:-}" ] || grep -qF -- "$3" "$work/stdout" "$work/stderr"; }; then
