@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sfx::format {
 
 namespace {
@@ -10,6 +14,19 @@ constexpr uint64_t kSumLimit = 2000000;
 }
 
 void ByteSum::Add(const unsigned char* data, size_t size) {
+#if defined(__SSE2__)
+  // A sum of absolute differences against zero adds eight bytes into each
+  // 64-bit lane: sixteen bytes an instruction, so the pass is bound by the
+  // read, not by the sum.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lanes = zero;
+  for (; size >= 16; data += 16, size -= 16)
+    lanes = _mm_add_epi64(
+        lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), zero));
+  uint64_t halves[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), lanes);
+  total_ += halves[0] + halves[1];
+#endif
   // Blocks small enough for a 32-bit lane sum let the compiler vectorise.
   constexpr size_t kBlock = size_t{1} << 16;
   while (size > 0) {
