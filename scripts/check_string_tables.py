@@ -208,7 +208,7 @@ def check(path):
 
 
 # The quotation marks a text may use, by opening mark: the marks that close
-# it. German and Polish-style low quotes close with either high mark.
+# it. A low quote closes with either high mark (German „“, Polish „”).
 QUOTES = {'"': '"', '\u00ab': '\u00bb', '\u201e': '\u201c\u201d', '\u201c': '\u201d',
           '\u300c': '\u300d', '\u300e': '\u300f'}
 CLOSING_QUOTES = set(''.join(QUOTES.values()))
