@@ -38,7 +38,7 @@ stub|16|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12|153.0
 stub|18|57344|question
 stub|19|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12
 stub|20|-|warning
-stub|21|57344|error|C:\users\root\Temp\Corvanta 12\wizstart.exe|!740
+stub|21|57344|error|C:\users\root\Temp\Corvanta 12\wizstart.exe|!5
 stub|22|57344|error|payload\data.bin
 launcher|1|=wizstart|warning
 launcher|2|=wizstart|warning|C:\users\root\Temp\Corvanta 12\archive.jar
