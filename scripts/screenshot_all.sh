@@ -6,7 +6,7 @@
 # (for people to look at; not a test). Dialogs come from the programs'
 # own screenshot scripts; messages from tools/message_gallery, which shows a
 # message of a program with sample values for its placeholders.
-# Needs build/win64 built. Takes several minutes; SFX_LOCALES picks fewer.
+# Needs build/win64 built. Takes a few minutes a language; SFX_LOCALES picks fewer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 win="$root/build/win64"
