@@ -18,7 +18,7 @@
 #define IDS_MISSING_FILE 5  // %1 = list file path
 #define IDS_CONFIRM_STOP 6
 #define IDS_FILE_UNREADABLE 7   // %1 = a listed file or folder
-#define IDS_NAME_REFUSED 8      // %1 = the listed file whose entry name is refused
+#define IDS_NAME_REFUSED 8      // %1 = the listed file whose entry name is refused or too long
 #define IDS_TOO_MANY_FILES 9    // %1 = the first file too many
 #define IDS_FILE_TOO_LARGE 10   // %1 = the file of 2 GB or more
 #define IDS_BAD_ROOT 11         // %1 = the path whose root line is wrong

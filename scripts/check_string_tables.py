@@ -4,8 +4,10 @@
 For each .rc file: every id of the English table must exist in every
 LANGUAGE block, no block may carry ids the English table lacks, and each
 string must hold the same multiset of %1..%9 placeholders as its English
-counterpart. Prints one summary line per file; exits 1 on the first file
-with problems (after listing all of that file's problems).
+counterpart. Each text is checked for slips (text_faults), and each
+language's table quotes with one kind of quotation marks. Prints one
+summary line per file; exits 1 if any file has problems (after listing all
+of them).
 
 With --built, checks the built programs instead: for every locale of
 LOCALES, the string table that the resource loader finds in the program (as
@@ -200,20 +202,80 @@ def check(path):
         for sid, text in sorted(table.items()):
             for fault in text_faults(text):
                 problems.append('%s: [%s] id %d %s' % (path, name, sid, fault))
+        for sid, fault in mixed_quotes(table, OWN_QUOTES.get(lang)):
+            problems.append('%s: [%s] id %d %s' % (path, name, sid, fault))
     return problems, blocks
 
 
+# The quotation marks a text may use, by opening mark: the marks that close
+# it. A low quote closes with either high mark (German „“, Polish „”).
+QUOTES = {'"': '"', '\u00ab': '\u00bb', '\u201e': '\u201c\u201d', '\u201c': '\u201d',
+          '\u300c': '\u300d', '\u300e': '\u300f'}
+CLOSING_QUOTES = set(''.join(QUOTES.values()))
+# Languages whose texts quote with their own marks in every program (by the
+# opening mark), where a straight quote would stand out.
+OWN_QUOTES = {
+    ('LANG_CHINESE', 'SUBLANG_CHINESE_TRADITIONAL'): '\u300c',
+    ('LANG_CHINESE', 'SUBLANG_CHINESE_SIMPLIFIED'): '\u201c',
+    ('LANG_JAPANESE', 'SUBLANG_NEUTRAL'): '\u300c',
+}
+
+
+def quote_styles(text):
+    """The opening marks of the outermost quotations in `text`, and a fault
+    when a mark closes nothing or a quotation is left open. The apostrophe
+    is not a quotation mark (French and Italian elide with it)."""
+    open_marks, styles = [], []
+    for ch in text:
+        if open_marks and ch in QUOTES[open_marks[-1]]:
+            open_marks.pop()
+        elif ch in QUOTES:
+            if not open_marks:
+                styles.append(ch)
+            open_marks.append(ch)
+        elif ch in CLOSING_QUOTES:
+            return styles, 'has a closing quotation mark %s that closes nothing' % ch
+    if open_marks:
+        return styles, 'leaves a quotation open (%s)' % open_marks[0]
+    return styles, None
+
+
+def quote_name(mark):
+    return mark + QUOTES[mark][-1]
+
+
+def mixed_quotes(table, usual=None):
+    """(id, fault) for each text of `table` that quotes with other marks than
+    `usual` (an opening mark), or when that is None, than most of the table's
+    texts do."""
+    styles = {sid: set(quote_styles(text)[0]) for sid, text in table.items()}
+    if usual is None:
+        counts = collections.Counter(mark for marks in styles.values() for mark in marks)
+        if len(counts) < 2:
+            return []
+        usual = counts.most_common(1)[0][0]
+    return [(sid, 'quotes with %s where its table quotes with %s'
+             % (' '.join(quote_name(m) for m in sorted(marks - {usual})), quote_name(usual)))
+            for sid, marks in sorted(styles.items()) if marks - {usual}]
+
+
 def text_faults(text):
-    """Slips that a translation review found: a blank at either end, a doubled
-    quote mark, a full stop right after a placeholder (it reads as part of
-    the path or name put there)."""
+    """Slips that translation reviews found: a blank at either end or before
+    a line break (\\n, as the table writes it), a doubled quote mark, a full
+    stop right after a placeholder (it reads as part of the path or name put
+    there), quotation marks that do not pair up."""
     faults = []
     if text != text.strip():
         faults.append('begins or ends with a blank')
+    if re.search(r'\s\\n', text):
+        faults.append('has a blank before a line break')
     if '""' in text:
         faults.append('holds a doubled quote mark')
     if re.search(r'%[1-9]\.', text):
         faults.append('has a full stop right after a placeholder')
+    fault = quote_styles(text)[1]
+    if fault:
+        faults.append(fault)
     return faults
 
 

@@ -6,7 +6,7 @@
 # (for people to look at; not a test). Dialogs come from the programs'
 # own screenshot scripts; messages from tools/message_gallery, which shows a
 # message of a program with sample values for its placeholders.
-# Needs build/win64 built. Takes several minutes; SFX_LOCALES picks fewer.
+# Needs build/win64 built. Takes a few minutes a language; SFX_LOCALES picks fewer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 win="$root/build/win64"
@@ -19,31 +19,69 @@ export SFX_LOCALES=$locales
 "$root/scripts/screenshot_stub.sh"
 "$root/scripts/screenshot_launcher.sh"
 
-# program: module, message id, caption (string id, "-" for none, "=text"), icon
-messages=(
-  "builder $win/builder/sfxbuild.exe 3 57344 warning"
-  "builder $win/builder/sfxbuild.exe 4 57344 warning"
-  "builder $win/builder/sfxbuild.exe 5 57344 warning"
-  "builder $win/builder/sfxbuild.exe 6 57344 question"
-  "stub $win/stub/sfxstub.exe 15 57344 error"
-  "stub $win/stub/sfxstub.exe 16 57344 warning"
-  "stub $win/stub/sfxstub.exe 18 57344 question"
-  "stub $win/stub/sfxstub.exe 19 57344 warning"
-  "stub $win/stub/sfxstub.exe 20 - warning"
-  "launcher $win/launcher/wizstart.exe 1 =wizstart warning"
-  "launcher $win/launcher/wizstart.exe 2 =wizstart warning"
-  "launcher $win/launcher/wizstart.exe 3 =wizstart warning"
-)
+# Every message box of the three programs, one a line, fields separated by
+# "|": program, string id, caption (a string id of the same table, "-" for
+# none, "=text"), icon, and the values the program puts into %1, %2 and %3
+# ("!N" is the system's text for error N).
+messages='
+builder|3|57344|warning|C:\release\sfxbuild.txt
+builder|4|57344|warning
+builder|5|57344|warning|C:\release\sfxbuild.txt
+builder|6|57344|question
+builder|7|57344|warning|C:\pkg\payload\data.bin
+builder|8|57344|warning|C:\pkg\payload\CON.txt
+builder|9|57344|warning|C:\pkg\payload\file513.dat
+builder|10|57344|warning|C:\pkg\payload\disk.img
+builder|11|57344|warning|C:\pkg\wizstart.exe
+stub|15|57344|error
+stub|16|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12|153.0
+stub|18|57344|question
+stub|19|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12
+stub|20|-|warning
+stub|21|57344|error|C:\users\root\Temp\Corvanta 12\wizstart.exe|!5
+stub|22|57344|error|payload\data.bin
+launcher|1|=wizstart|warning
+launcher|2|=wizstart|warning|C:\users\root\Temp\Corvanta 12\archive.jar
+launcher|3|=wizstart|warning
+'
+# The strings the dialog screenshots show (program:id or program:first-last).
+dialog_texts="builder:2 builder:57344 stub:1-14 stub:17 stub:57344"
+declare -A modules=([builder]="$win/builder/sfxbuild.exe" [stub]="$win/stub/sfxstub.exe"
+                    [launcher]="$win/launcher/wizstart.exe")
+
+# A string in neither list is a message added without a line above.
+python3 - "$root" "$messages" "$dialog_texts" <<'PYTHON'
+import os
+import sys
+root, messages, dialog_texts = sys.argv[1:4]
+sys.path.insert(0, os.path.join(root, 'scripts'))
+from check_string_tables import parse
+shown = {tuple(line.split('|')[:2]) for line in messages.splitlines() if line}
+for item in dialog_texts.split():
+    program, ids = item.split(':')
+    first, _, last = ids.partition('-')
+    shown |= {(program, str(i)) for i in range(int(first), int(last or first) + 1)}
+for program in ('builder', 'stub', 'launcher'):
+    tables = parse(os.path.join(root, program, 'strings.rc'))
+    english = next(table for (language, _), table in tables.items() if language == 'LANG_ENGLISH')
+    for sid in sorted(english):
+        if (program, str(sid)) not in shown:
+            print('not in the gallery: %s string %d' % (program, sid), file=sys.stderr)
+PYTHON
+mapfile -t entries <<<"$messages"
+
 source "$root/scripts/wine_session.sh"
 trap wine_session_stop EXIT
 wine_session_start
 out="$root/build/screenshots/messages"
 mkdir -p "$out"
 for locale in $locales; do
-  for entry in "${messages[@]}"; do
-    read -r program module id caption icon <<<"$entry"
-    LC_ALL="$locale.UTF-8" wine "$gallery" "$(winepath -w "$module")" "$id" "$caption" "$icon" \
-      >/dev/null 2>&1 </dev/null &
+  for entry in "${entries[@]}"; do
+    [ -n "$entry" ] || continue
+    IFS='|' read -r program id caption icon values <<<"$entry"
+    IFS='|' read -r -a samples <<<"$values"
+    LC_ALL="$locale.UTF-8" wine "$gallery" "$(winepath -w "${modules[$program]}" </dev/null)" "$id" "$caption" \
+      "$icon" "${samples[@]}" >/dev/null 2>&1 </dev/null &
     child=$!
     window=
     for _ in $(seq 100); do

@@ -341,7 +341,7 @@ TEST_F(StubRunTest, AutomaticStartRefusals) {
         Package(L"empty.exe", {{Entry(L"setup.exe", ""), AppName(name + L"1.10")}})));
     ExpectMessage(process.id(),
                   name + L" software installation cannot be completed because of the limited hard "
-                         L"disk space in \n\"" + folder + L"\" folder.\n0.0 MB is required.",
+                         L"disk space in\n\"" + folder + L"\" folder.\n0.0 MB is required.",
                   L"Unpacking " + name + L" Installer");
     ExpectExit(process);
   }
@@ -355,11 +355,12 @@ TEST_F(StubRunTest, AutomaticStartRefusals) {
     const std::wstring title = L"Unpacking " + name + L" Installer";
     ExpectMessage(process.id(),
                   L"The temporary location you specified may contain invalid character(s) or you "
-                  L"have no access priviliges.",
+                  L"have no access privileges.",
                   title);
     ExpectMessage(process.id(),
                   name + L" software installation cannot be completed because you have no access "
-                         L"privileges to \n" + folder + L" folder.\nContact your system administrator.",
+                         L"privileges to the following folder:\n" + folder +
+                      L"\nContact your system administrator.",
                   title);
     ExpectExit(process);
   }
