@@ -11,6 +11,7 @@
 #include "common/unique_handle.h"
 #include "stub/installer_handoff.h"
 #include "tests/stub/extraction_test_support.h"
+#include "tests/support/run_once_values.h"
 
 namespace sfx {
 namespace {
@@ -26,11 +27,8 @@ RawEntry Entry(const std::wstring& name, std::string data = "data") {
 }
 
 std::wstring UnpackedValue() {
-  std::wstring text;
-  return RegistryTestRoot::ReadString(
-             HKEY_LOCAL_MACHINE, std::wstring(kRunOnceKeyPath) + L"\\DeleteUnpacked", &text)
-             ? text
-             : std::wstring();
+  const std::wstring text = test::RunOnceCommandOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix);
+  return text == L"<absent>" ? std::wstring() : text;
 }
 
 class ExtractionEndToEndTest : public testing::Test {
@@ -41,8 +39,7 @@ class ExtractionEndToEndTest : public testing::Test {
         recordFile_(L"SFX_RECORD_FILE", record_.c_str()),
         appName_(L"Widget" + std::to_wstring(GetCurrentProcessId()) + L"1.00") {}
   ~ExtractionEndToEndTest() override {
-    if (UnpackedValue() == command_)
-      RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKeyPath, L"DeleteUnpacked");
+    if (UnpackedValue() == command_) test::RemoveRunOnceValuesOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix);
   }
   std::wstring Start(const std::vector<RawEntry>& entries) {
     const std::wstring package = temp_ / L"package.exe";
