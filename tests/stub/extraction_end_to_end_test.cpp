@@ -144,6 +144,27 @@ TEST_F(ExtractionEndToEndTest, AnExistingUnpackFolderKeepsTheUsersFiles) {
   EXPECT_EQ(test::ReadBytes(taken + L" (2)\\plan.txt"), "the user's too");
 }
 
+// An application name that is not one plain folder name: it would climb out
+// of TMP, or be expanded by cmd.exe in the RunOnce command at the next log-on
+// in whoever logs on then. The package unpacks to TMP\<product name> instead,
+// and the command holds no '%'.
+TEST_F(ExtractionEndToEndTest, AnApplicationNameThatIsNoFolderNameGivesWayToTheProductName) {
+  for (const wchar_t* appName : {L"..\\..\\%USERNAME%", L"%USERNAME%1.00"}) {
+    SCOPED_TRACE(appName);
+    DeleteFileW(record_.c_str());
+    valueSeen_ = false;
+    Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())), Entry(L"data\\more.bin"),
+           Entry(std::wstring(appName) + L".AppNameFile", "")});
+    const std::wstring target = temp_ / L"Corvanta 12";
+    ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
+
+    EXPECT_EQ(test::ReadRecord(record_)[L"currentdir"], target);
+    EXPECT_TRUE(valueSeen_) << "the command names the product's folder";
+    EXPECT_EQ(command_.find(L'%'), std::wstring::npos) << command_;
+    EXPECT_FALSE(test::Exists(target));
+  }
+}
+
 TEST_F(ExtractionEndToEndTest, NamesTheSetupProgramLeavesThatWin32CannotReachAreRemoved) {
   // A file name ending in a dot or a blank, and one named like a device.
   test::EnvironmentOverride leave(L"SFX_RECORD_LEAVE", L"odd.;blank ;con.txt");
