@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/run_name.h"
 #include "common/unique_handle.h"
 #include "stub/installer_handoff.h"
 #include "tests/stub/extraction_test_support.h"
@@ -163,6 +165,30 @@ TEST_F(ExtractionEndToEndTest, AnApplicationNameThatIsNoFolderNameGivesWayToTheP
     EXPECT_EQ(command_.find(L'%'), std::wstring::npos) << command_;
     EXPECT_FALSE(test::Exists(target));
   }
+}
+
+// Two packages at once: while both setup programs run, each run's command
+// stands under a value name of its own, and each run removes only its own.
+TEST_F(ExtractionEndToEndTest, TwoPackagesAtOnceKeepEachOthersCommand) {
+  test::EnvironmentOverride slowSetup(L"SFX_RECORD_WAIT_MS", L"3000");
+  const std::wstring names[] = {appName_, L"Other" + appName_};
+  test::ChildProcess stubs[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::wstring package = temp_ / (L"package" + std::to_wstring(i) + L".exe");
+    test::WriteStubPackage(package, {Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())),
+                                     Entry(names[i] + L".AppNameFile", "")});
+    ASSERT_TRUE(stubs[i].Start(package));
+  }
+  std::map<std::wstring, std::wstring> both;
+  for (DWORD start = GetTickCount(); both.size() < 2 && GetTickCount() - start < kTimeoutMs; Sleep(20))
+    both = test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix);
+  for (int i = 0; i < 2; ++i) {
+    const std::wstring name = std::wstring(kUnpackedValuePrefix) + L"-" + RunNameOf(stubs[i].handle());
+    EXPECT_EQ(both[name], RemoveFolderCommand(temp_ / names[i])) << name;
+  }
+  for (test::ChildProcess& stub : stubs) ASSERT_TRUE(stub.WaitForExit(kTimeoutMs));
+  EXPECT_TRUE(test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix).empty());
+  for (const std::wstring& name : names) EXPECT_FALSE(test::Exists(temp_ / name)) << name;
 }
 
 TEST_F(ExtractionEndToEndTest, NamesTheSetupProgramLeavesThatWin32CannotReachAreRemoved) {
