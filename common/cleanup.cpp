@@ -40,7 +40,18 @@ bool RemoveFolderWithRetries(const std::wstring& folder, const RetryClock& clock
 }
 
 std::wstring RemoveFolderCommand(const std::wstring& folder) {
-  return L"cmd.exe /C  RD /S /Q \"" + folder + L"\"";
+  const auto usable = [](const std::wstring& path) {
+    const std::wstring command = L"cmd.exe /C  RD /S /Q \"" + path + L"\"";
+    const bool safe = !path.empty() && path.find(L'%') == std::wstring::npos &&
+                      command.size() <= kRunOnceCommandLimit;
+    return safe ? command : std::wstring();
+  };
+  std::wstring command = usable(folder);
+  if (!command.empty()) return command;
+  wchar_t shortForm[MAX_PATH];
+  const DWORD length = GetShortPathNameW(folder.c_str(), shortForm, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::wstring();
+  return usable(std::wstring(shortForm, length));
 }
 
 void SetRunOnceCommand(HKEY root, const wchar_t* valueName, const std::wstring& command) {

@@ -37,7 +37,16 @@ bool IsFullFolderPath(const std::wstring& folder);
 // The RunOnce key below HKEY_LOCAL_MACHINE (or a test's root).
 extern const wchar_t kRunOnceKeyPath[];
 
+// The longest command the system runs from a RunOnce value, in characters.
+constexpr size_t kRunOnceCommandLimit = 260;
+
 // `cmd.exe /C  RD /S /Q "<folder>"`: the command left for the next log-on.
+// cmd.exe expands %NAME% even inside the quotes, in the environment of
+// whoever logs on next, so a folder text holding '%' would name another
+// folder then; a command beyond kRunOnceCommandLimit is not run at all. Such
+// a folder is named by its short form (GetShortPathNameW: the folder must
+// exist) when that is free of both; otherwise the result is empty and no
+// command may be left.
 std::wstring RemoveFolderCommand(const std::wstring& folder);
 
 // Writes / removes the RunOnce value `valueName` below `root`. Silent, as

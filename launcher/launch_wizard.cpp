@@ -1,6 +1,5 @@
 #include "launcher/launch_wizard.h"
 
-#include "common/cleanup.h"
 #include "common/process_environment.h"
 #include "desktop/animated_image.h"
 #include "desktop/launch.h"
@@ -18,14 +17,12 @@ namespace sfx {
 
 namespace {
 
-constexpr wchar_t kRunOnceValue[] = L"DeleteBundledJVM";
-
 // Starts javaw.exe of `runtimeHome` for the wizard and waits until it ends.
 // False when Java could not be started (command line too long, missing or
 // unstartable program, a failed desktop or token call); the last-error value
 // then says why.
-bool RunJava(const LaunchContext& context, const std::wstring& runtimeHome,
-             const WizardFiles& files) {
+bool RunJava(const LaunchContext& context, const LaunchEnvironment& environment,
+             const std::wstring& runtimeHome, const WizardFiles& files) {
   const std::wstring splash = FileExists(files.splash) ? files.splash : std::wstring();
   CommandLineBuffer arguments;
   if (!BuildJavaArguments(splash, files.archive, context.extraArguments, arguments)) {
@@ -35,8 +32,7 @@ bool RunJava(const LaunchContext& context, const std::wstring& runtimeHome,
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.wShowWindow = SW_SHOW;
-  return LaunchOnUserDesktopWithSystemTemp(JavaProgramPath(runtimeHome).c_str(), arguments, startup,
-                                           true) != FALSE;
+  return environment.launch(JavaProgramPath(runtimeHome).c_str(), arguments, startup, true) != FALSE;
 }
 
 // Leaves the reason for a failed start where a debugger or WINEDEBUG=+debugstr
@@ -49,13 +45,18 @@ void TraceFailedStart(const std::wstring& runtimeHome, DWORD error) {
 
 }  // namespace
 
-void LaunchWizard(const LaunchContext& context) {
+LaunchEnvironment SystemLaunchEnvironment() {
+  return {LaunchOnUserDesktopWithSystemTemp, SystemCleanUpEnvironment()};
+}
+
+void LaunchWizard(const LaunchContext& context, const LaunchEnvironment& environment) {
   const std::wstring systemTemp = SystemTempFolder();
+  const std::wstring& runName = environment.cleanUp.runName;
   std::wstring runtimeHome;
   PrivateRuntime privateRuntime;
   {
     WaitCursor wait;
-    privateRuntime = ExtractPrivateRuntime(context.resources, systemTemp, &runtimeHome);
+    privateRuntime = ExtractPrivateRuntime(context.resources, systemTemp, runName, &runtimeHome);
   }
   const bool usable = privateRuntime == PrivateRuntime::kExtracted ||
                       (privateRuntime == PrivateRuntime::kAbsent &&
@@ -66,11 +67,11 @@ void LaunchWizard(const LaunchContext& context) {
   }
 
   const WizardFiles files = PlaceWizardFiles(context.resources, context.launcherFolder, systemTemp,
-                                             TickText(GetTickCount()));
+                                             TickText(GetTickCount()) + L"-" + runName);
   if (files.refused) {
     // Nothing is started; the runtime written out for this run goes again.
     if (privateRuntime == PrivateRuntime::kExtracted)
-      RemoveFolderWithRetries(runtimeHome, SystemRetryClock());
+      RemoveFolderWithRetries(runtimeHome, environment.cleanUp.clock);
     ShowLauncherMessage(context.window, IDS_NO_USABLE_JAVA);
     return;
   }
@@ -86,13 +87,15 @@ void LaunchWizard(const LaunchContext& context) {
   bool started = false;
   {
     CurrentFolderScope workingFolder(WorkingFolderFor(context.launcherFolder));
-    if (isPrivate)
-      SetRunOnceCommand(HKEY_LOCAL_MACHINE, kRunOnceValue, RemoveFolderCommand(runtimeHome));
-    started = RunJava(context, runtimeHome, files);
-    if (!started) TraceFailedStart(runtimeHome, GetLastError());
+    const auto runJava = [&] {
+      started = RunJava(context, environment, runtimeHome, files);
+      if (!started) TraceFailedStart(runtimeHome, GetLastError());
+    };
     // The command stays when the runtime does: it removes it at the next log-on.
-    if (isPrivate && RemoveFolderWithRetries(runtimeHome, SystemRetryClock()))
-      RemoveRunOnceCommand(HKEY_LOCAL_MACHINE, kRunOnceValue);
+    if (isPrivate)
+      RunThenCleanUp({kRuntimeValuePrefix, runtimeHome, runtimeHome}, environment.cleanUp, runJava);
+    else
+      runJava();
   }
   RemoveWizardFiles(files);
   // A wizard that never ran must not look like one that finished: the user is

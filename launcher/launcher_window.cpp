@@ -28,7 +28,7 @@ void LauncherWindow::LaunchWizard() {
   context.splash = splash_.image();
   context.launcherFolder = launcherFolder_;
   context.extraArguments = extraArguments_;
-  sfx::LaunchWizard(context);
+  sfx::LaunchWizard(context, SystemLaunchEnvironment());
 }
 
 bool LauncherWindow::HandleMessage(UINT message, WPARAM, LPARAM, INT_PTR* result) {

@@ -1,6 +1,5 @@
 #include "launcher/own_folder.h"
 
-#include "common/folder_tools.h"
 #include "common/secure_folder.h"
 #include "launcher/path_limit.h"
 
@@ -11,10 +10,9 @@ namespace sfx {
 // Builtin Users read and execute.
 const wchar_t kOwnFolderSecurity[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)";
 
-bool MakeOwnFolder(const std::wstring& folder) {
-  // Whatever stood there goes first, a link as a link (never entered).
-  return FitsPathBuffer(folder) && RemoveTree(folder) &&
-         CreateFolderWithSecurity(folder, kOwnFolderSecurity) &&
+bool CreateOwnFolder(const std::wstring& folder) {
+  // CreateFolderWithSecurity fails when anything stands there already.
+  return FitsPathBuffer(folder) && CreateFolderWithSecurity(folder, kOwnFolderSecurity) &&
          IsRealFolder(folder);
 }
 

@@ -47,30 +47,29 @@ bool WriteRuntimeFile(HMODULE resources, const std::wstring& home, const std::ws
 
 }  // namespace
 
-std::wstring PrivateRuntimeHome(const std::wstring& systemTemp) {
-  return systemTemp + L"\\BundledJVM";
+std::wstring PrivateRuntimeHome(const std::wstring& systemTemp, const std::wstring& runName) {
+  return systemTemp + L"\\BundledJVM-" + runName;
 }
 
 PrivateRuntime ExtractPrivateRuntime(HMODULE resources, const std::wstring& systemTemp,
-                                     std::wstring* home) {
+                                     const std::wstring& runName, std::wstring* home) {
   ResourceBytes list;
   if (!FindResourceBytes(resources, RT_RCDATA, MAKEINTRESOURCEW(IDR_RUNTIME_LIST), &list))
     return PrivateRuntime::kAbsent;
 
   std::vector<std::wstring> lines;
   if (!ReadRuntimeList(list.data, list.size, &lines)) return PrivateRuntime::kRefused;
-  const std::wstring folder = PrivateRuntimeHome(systemTemp);
+  const std::wstring folder = PrivateRuntimeHome(systemTemp, runName);
   // Without room for its javaw.exe the runtime could never be started.
   if (systemTemp.empty() || !FitsPathBuffer(JavaProgramPath(folder))) return PrivateRuntime::kRefused;
 
-  // The place may hold another user's folder or a link to one: javaw.exe is
-  // only ever started from a folder this run made and filled.
-  if (!MakeOwnFolder(folder)) return PrivateRuntime::kRefused;
+  // javaw.exe is only ever started from a folder this run made and filled;
+  // one that someone else put under this run's name is theirs and stays.
+  if (!CreateOwnFolder(folder)) return PrivateRuntime::kRefused;
   WORD id = IDR_RUNTIME_FIRST_FILE;
   for (const std::wstring& line : lines) {
     if (!WriteRuntimeFile(resources, folder, line, id++)) {
-      DeleteFolderTree(folder);
-      RemoveDirectoryW(folder.c_str());
+      RemoveTree(folder);
       return PrivateRuntime::kRefused;
     }
   }

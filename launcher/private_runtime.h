@@ -14,20 +14,20 @@ enum class PrivateRuntime {
                // made this run's own, or a file could not be written: no runtime at all
 };
 
-// `systemTemp` + "\BundledJVM".
-std::wstring PrivateRuntimeHome(const std::wstring& systemTemp);
+// `systemTemp` + "\BundledJVM-" + `runName`: a folder no other run uses.
+std::wstring PrivateRuntimeHome(const std::wstring& systemTemp, const std::wstring& runName);
 
 // Looks for the list (RT_RCDATA 2000) in `resources` (null: the program file),
-// makes PrivateRuntimeHome(systemTemp) this run's own folder (MakeOwnFolder:
-// whatever stood there, an earlier run's files included, is gone) and writes
-// the file of each line n, resource 2001 + n, to that folder + "\" + line,
-// creating its folders. A line that IsRuntimeFileName refuses, whose target
-// exceeds the path limit or would lie behind a link, or whose resource is
-// missing is left out without a message; its resource number is used up all
-// the same, so that the lines after it keep their files. A file or folder
+// creates PrivateRuntimeHome(systemTemp, runName) as this run's own folder
+// (CreateOwnFolder: anything already there is refused, never removed) and
+// writes the file of each line n, resource 2001 + n, to that folder + "\" +
+// line, creating its folders. A line that IsRuntimeFileName refuses, whose
+// target exceeds the path limit or would lie behind a link, or whose resource
+// is missing is left out without a message; its resource number is used up
+// all the same, so that the lines after it keep their files. A file or folder
 // that cannot be written gives kRefused, with the folder removed again.
 // `*home` is set for kExtracted.
 PrivateRuntime ExtractPrivateRuntime(HMODULE resources, const std::wstring& systemTemp,
-                                     std::wstring* home);
+                                     const std::wstring& runName, std::wstring* home);
 
 }  // namespace sfx

@@ -26,7 +26,7 @@ std::wstring TickText(DWORD tickCount) {
 }
 
 WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFolder,
-                             const std::wstring& systemTemp, const std::wstring& tickText) {
+                             const std::wstring& systemTemp, const std::wstring& folderName) {
   WizardFiles files;
   files.archive = launcherFolder + kArchiveName;
   files.splash = launcherFolder + kSplashName;
@@ -34,11 +34,11 @@ WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFold
   ResourceBytes archive;
   if (!FindResourceBytes(resources, RT_RCDATA, MAKEINTRESOURCEW(IDR_WIZARD_ARCHIVE), &archive))
     return files;
-  files.extractionFolder = systemTemp + L"\\" + tickText;
+  files.extractionFolder = systemTemp + L"\\" + folderName;
   files.archive = files.extractionFolder + kArchiveName;
-  // The name is predictable and the system's temporary folder open to every
-  // user: the folder must be this run's own before anything goes into it.
-  if (systemTemp.empty() || !MakeOwnFolder(files.extractionFolder)) {
+  // The system's temporary folder is open to every user: the folder must be
+  // this run's own before anything goes into it.
+  if (systemTemp.empty() || !CreateOwnFolder(files.extractionFolder)) {
     files.refused = true;
     return files;
   }

@@ -22,16 +22,17 @@ struct WizardFiles {
 };
 
 // The tick count as a signed 32-bit decimal number (after 2^31 ms of uptime
-// it begins with "-"): the name of the run's extraction folder.
+// it begins with "-"): the beginning of the run's extraction folder's name.
 std::wstring TickText(DWORD tickCount);
 
 // Decides the two paths and writes the files out when `resources` (null: the
-// program file) holds the archive: to `systemTemp` + "\" + `tickText`, made
-// this run's own folder first (MakeOwnFolder), the archive, and the image
+// program file) holds the archive: to `systemTemp` + "\" + `folderName`,
+// created as this run's own folder first (CreateOwnFolder: a folder or link
+// already there is refused, never removed), the archive, and the image
 // "GIF"/"ARCHIVE" when the program holds it. When the folder cannot be made
 // or a file cannot be written, `refused` is set.
 WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFolder,
-                             const std::wstring& systemTemp, const std::wstring& tickText);
+                             const std::wstring& systemTemp, const std::wstring& folderName);
 
 // Deletes what PlaceWizardFiles wrote and its folder if that is then empty;
 // nothing unless this run made the folder. A file this run did not write

@@ -13,8 +13,6 @@ namespace sfx {
 
 namespace {
 
-constexpr wchar_t kDeleteUnpackedValue[] = L"DeleteUnpacked";
-
 BOOL LaunchAndWaitDefault(const wchar_t* programPath, CommandLineBuffer& arguments,
                           STARTUPINFOW& startup, bool wait) {
   return LaunchOnUserDesktop(programPath, arguments, startup, wait);
@@ -44,7 +42,7 @@ DWORD RunSetupProgram(const std::wstring& programPath, const std::wstring& folde
 }  // namespace
 
 HandOffEnvironment SystemHandOffEnvironment() {
-  return {LaunchAndWaitDefault, SystemRetryClock(), HKEY_LOCAL_MACHINE};
+  return {LaunchAndWaitDefault, SystemCleanUpEnvironment()};
 }
 
 bool RemoveCleanupRoot(const std::wstring& cleanupRoot) {
@@ -63,7 +61,7 @@ HandOffResult HandOffToInstaller(const HandOffJob& job, HandOffWindow& window,
   if (job.extractionResult != kResultSuccess) {
     // Whatever was written may be half a program: nothing of it is started.
     window.Hide();
-    RemoveFolderWithRetries(job.cleanupRoot, environment.clock);
+    RemoveFolderWithRetries(job.cleanupRoot, environment.cleanUp.clock);
     // No entry to name: the archive itself could not be read again.
     if (job.firstFailedEntry.empty())
       window.ShowError(IDS_DAMAGED, {});
@@ -76,17 +74,21 @@ HandOffResult HandOffToInstaller(const HandOffJob& job, HandOffWindow& window,
   const int setupEntry = IsReadMeName(archive.GetEntryName(0)) ? 1 : 0;
   const std::wstring programPath = job.targetFolder + L"\\" + archive.GetEntryName(setupEntry);
 
-  if (job.deleteAfterInstall)
-    SetRunOnceCommand(environment.runOnceRoot, kDeleteUnpackedValue, RemoveFolderCommand(job.targetFolder));
-  const DWORD startError = RunSetupProgram(programPath, job.targetFolder, environment);
-  if (startError != ERROR_SUCCESS)
-    window.ShowError(IDS_SETUP_NOT_STARTED, {programPath, SystemErrorText(startError)});
-  if (!job.deleteAfterInstall) return HandOffResult::kFilesKept;
-
-  if (!RemoveFolderWithRetries(job.cleanupRoot, environment.clock))
-    return HandOffResult::kRemovalGaveUp;  // the RunOnce command removes it at the next log-on
-  RemoveRunOnceCommand(environment.runOnceRoot, kDeleteUnpackedValue);
-  return HandOffResult::kFilesRemoved;
+  const auto runSetup = [&] {
+    const DWORD startError = RunSetupProgram(programPath, job.targetFolder, environment);
+    if (startError != ERROR_SUCCESS)
+      window.ShowError(IDS_SETUP_NOT_STARTED, {programPath, SystemErrorText(startError)});
+  };
+  if (!job.deleteAfterInstall) {
+    runSetup();
+    return HandOffResult::kFilesKept;
+  }
+  // The command names the target folder, the removal takes the cleanup root,
+  // which can be a parent of it that the unpack created.
+  const CleanUpPlan plan = {kUnpackedValuePrefix, job.targetFolder, job.cleanupRoot};
+  return RunThenCleanUp(plan, environment.cleanUp, runSetup) == CleanUpResult::kRemoved
+             ? HandOffResult::kFilesRemoved
+             : HandOffResult::kRemovalGaveUp;  // a command left removes it at the next log-on
 }
 
 }  // namespace sfx

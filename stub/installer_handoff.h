@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/cleanup.h"
+#include "common/run_and_clean_up.h"
 #include "desktop/command_line.h"
 #include "engine/package_archive.h"
 
@@ -21,10 +21,9 @@ struct HandOffEnvironment {
   // else 0 with the thread's last-error value set.
   BOOL (*launch)(const wchar_t* programPath, CommandLineBuffer& arguments, STARTUPINFOW& startup,
                  bool wait);
-  RetryClock clock;  // of the removal's retries
-  HKEY runOnceRoot;  // where the RunOnce key lives
+  CleanUpEnvironment cleanUp;  // the removal's clock, the RunOnce root and this run's name
 };
-// The real ones: LaunchOnUserDesktop, GetTickCount and Sleep, HKEY_LOCAL_MACHINE.
+// The real ones: LaunchOnUserDesktop and SystemCleanUpEnvironment().
 HandOffEnvironment SystemHandOffEnvironment();
 
 // The progress window as the hand-off sees it. Called on the worker thread.
@@ -59,7 +58,12 @@ enum class HandOffResult {
   kFilesKept,          // setup run (or its start failed, with a message); nothing removed
   kFilesRemoved,       // setup run; the cleanup root is gone and the RunOnce value removed
   kRemovalGaveUp,      // setup run; the cleanup root stayed for 10 s, the RunOnce value stays
+                       // when the target folder allowed one (RemoveFolderCommand)
 };
+
+// The RunOnce value of the unpacked files is this prefix, "-" and the run's
+// name.
+constexpr wchar_t kUnpackedValuePrefix[] = L"DeleteUnpacked";
 
 // Removes `cleanupRoot` with everything in it, once; a link in its place is
 // removed itself, never what it points to. True when it is gone; false,

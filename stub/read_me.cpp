@@ -17,8 +17,6 @@ namespace sfx {
 
 namespace {
 
-constexpr wchar_t kDeleteReadMeValue[] = L"DeleteReadMe";
-
 BOOL LaunchDefault(const wchar_t* programPath, CommandLineBuffer& arguments, STARTUPINFOW& startup,
                    bool wait) {
   return LaunchOnUserDesktop(programPath, arguments, startup, wait);
@@ -43,15 +41,14 @@ bool EnsureReadMeFolder(StubState& state, const ReadMeEnvironment& environment) 
   if (state.readMeFolder.empty()) return false;
   // Left before anything is written, so that even an abrupt end of the run
   // leaves nothing behind after the next log-on.
-  SetRunOnceCommand(environment.runOnceRoot, kDeleteReadMeValue,
-                    RemoveFolderCommand(state.readMeFolder));
+  state.readMeCommand = LeaveRemovalCommand(environment.cleanUp, kReadMeValuePrefix, state.readMeFolder);
   return true;
 }
 
 }  // namespace
 
 ReadMeEnvironment SystemReadMeEnvironment() {
-  return {LaunchDefault, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, SystemRetryClock()};
+  return {LaunchDefault, HKEY_CLASSES_ROOT, SystemCleanUpEnvironment()};
 }
 
 void ShowReadMeFile(StubState& state, PackageArchive& archive, HWND) {
@@ -89,9 +86,7 @@ bool RemoveReadMeFolder(const StubState& state, const ReadMeEnvironment& environ
   if (state.readMeFolder.empty()) return true;
   // A viewer may still hold the copy: as with the unpack folder, the value
   // goes only once the folder itself is gone.
-  if (!RemoveFolderWithRetries(state.readMeFolder, environment.clock)) return false;
-  RemoveRunOnceCommand(environment.runOnceRoot, kDeleteReadMeValue);
-  return true;
+  return RemoveFolderThenCommand(environment.cleanUp, state.readMeFolder, state.readMeCommand);
 }
 
 }  // namespace sfx

@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "common/cleanup.h"
+#include "common/run_and_clean_up.h"
 #include "desktop/command_line.h"
 #include "engine/package_archive.h"
 #include "stub/stub_state.h"
@@ -16,16 +16,17 @@ struct ReadMeEnvironment {
   // LaunchOnUserDesktop for sfxstub (desktop/launch.h).
   BOOL (*launch)(const wchar_t* programPath, CommandLineBuffer& arguments, STARTUPINFOW& startup,
                  bool wait);
-  HKEY runOnceRoot;   // where the "DeleteReadMe" RunOnce value goes
-  HKEY classesRoot;   // where file associations are looked up
-  RetryClock clock;   // of the folder's removal at the end of the run
+  HKEY classesRoot;            // where file associations are looked up
+  CleanUpEnvironment cleanUp;  // the folder's RunOnce command and its removal at the end of the run
 };
-// LaunchOnUserDesktop, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, GetTickCount and Sleep.
+// LaunchOnUserDesktop, HKEY_CLASSES_ROOT, SystemCleanUpEnvironment().
 ReadMeEnvironment SystemReadMeEnvironment();
 
 // The name the read-me folder is created under in the temporary folder
 // ("<name> (2)" and so on when it is taken).
 constexpr wchar_t kReadMeFolderName[] = L"ReadMe";
+// The RunOnce value that removes it is this prefix, "-" and the run's name.
+constexpr wchar_t kReadMeValuePrefix[] = L"DeleteReadMe";
 
 enum class ReadMeResult {
   kStarted,     // this run's copy was written; its viewer start was tried
@@ -35,8 +36,8 @@ enum class ReadMeResult {
 // The first call creates the run's read-me folder in TMP (the system's
 // temporary folder when TMP is not set): always a new folder, with an ACL for
 // this user alone (UserOnlySecurity), kept in `state.readMeFolder`; it leaves
-// the RunOnce value "DeleteReadMe" that removes that folder at the next
-// log-on. Every call then extracts entry 0 into it, replacing the run's
+// the RunOnce command that removes that folder at the next log-on
+// (`state.readMeCommand`). Every call then extracts entry 0 into it, replacing the run's
 // earlier copy, and starts the program associated with the copy's extension
 // without waiting; a failed start is not reported. A copy that was not
 // written is never opened, nor is any file this run did not write.

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "common/run_and_clean_up.h"
+
 namespace sfx {
 
 struct StubState {
@@ -10,6 +12,7 @@ struct StubState {
   // The folder Show Read Me made for this run (empty until then); removed at
   // the end of the run.
   std::wstring readMeFolder;
+  RemovalCommand readMeCommand;  // left when readMeFolder was made
 };
 
 }  // namespace sfx

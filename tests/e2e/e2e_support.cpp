@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/stub/stub_run_support.h"
+#include "tests/support/run_once_values.h"
 #include "tests/support/test_support.h"
 
 namespace sfx::test {
@@ -180,23 +181,16 @@ FileAssociation::~FileAssociation() {
 }
 
 namespace {
-const wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 }  // namespace
 
 const wchar_t* const kRunOnceNames[3] = {L"DeleteUnpacked", L"DeleteReadMe", L"DeleteBundledJVM"};
 
-std::wstring RunOnceValue(const std::wstring& name) {
-  wchar_t text[1024] = {};
-  DWORD bytes = sizeof(text);
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kRunOnceKey, name.c_str(), RRF_RT_REG_SZ, nullptr, text,
-                   &bytes) != ERROR_SUCCESS)
-    return L"<absent>";
-  return text;
+std::wstring RunOnceValue(const std::wstring& prefix) {
+  return RunOnceCommandOf(HKEY_LOCAL_MACHINE, prefix);
 }
 
 void RemoveRunOnceValues() {
-  for (const wchar_t* name : kRunOnceNames)
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKey, name);
+  for (const wchar_t* prefix : kRunOnceNames) RemoveRunOnceValuesOf(HKEY_LOCAL_MACHINE, prefix);
 }
 
 std::wstring SystemTempFolder() {

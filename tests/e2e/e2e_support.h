@@ -134,9 +134,12 @@ class FileAssociation {
 };
 
 // The RunOnce values that the stub and wizstart write below
-// HKEY_LOCAL_MACHINE.
+// HKEY_LOCAL_MACHINE, by the prefix of their names (each run adds its own
+// name after a "-").
 extern const wchar_t* const kRunOnceNames[3];  // DeleteUnpacked, DeleteReadMe, DeleteBundledJVM
-std::wstring RunOnceValue(const std::wstring& name);  // "<absent>" when there is none
+// The command of the one value of that prefix; "<absent>" when there is none,
+// "<several>" when more than one run left one.
+std::wstring RunOnceValue(const std::wstring& prefix);
 void RemoveRunOnceValues();
 
 // SystemRoot + "\Temp": the temporary folder of the Java wizard.

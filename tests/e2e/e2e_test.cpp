@@ -203,7 +203,8 @@ class E2eTest : public testing::Test {
   // Follows a package run that goes on to the wizard, from a running stub to
   // its end, and checks the road: the stub unpacks into `unpackFolder` and
   // starts wizstart.exe from there; wizstart starts `javaw` (which writes its
-  // record to `recordPath`) on an archive, in that folder, on the user's
+  // record to `recordPath`; empty: the caller checks which javaw.exe it
+  // was) on an archive, in that folder, on the user's
   // desktop, with the system's temporary folder; each waits for the one it
   // started; afterwards the folder, the RunOnce values and every process are
   // gone. `others` processes started before (a read-me viewer) are allowed;
@@ -235,7 +236,9 @@ class E2eTest : public testing::Test {
     // in case ("temp").
     EXPECT_TRUE(EqualsNoCase(wizstart->image, unpackFolder + L"\\wizstart.exe")) << wizstart->image;
     EXPECT_EQ(wizstart->parentId, stub.id);
-    EXPECT_TRUE(EqualsNoCase(java->image, javaw)) << java->image;
+    if (!javaw.empty()) {
+      EXPECT_TRUE(EqualsNoCase(java->image, javaw)) << java->image;
+    }
     EXPECT_EQ(java->parentId, wizstart->id);
     for (const auto& process : tree.processes()) EXPECT_TRUE(process->Ended()) << process->image;
     EXPECT_GE(java->EndTime() - java->StartTime(), 9000000u) << "javaw.exe ran its second";
@@ -249,7 +252,7 @@ class E2eTest : public testing::Test {
     auto value = [seen](const wchar_t* key) {
       return seen->record.count(key) ? seen->record.at(key) : L"<none>";
     };
-    EXPECT_TRUE(EqualsNoCase(value(L"module"), javaw)) << value(L"module");
+    EXPECT_TRUE(EqualsNoCase(value(L"module"), javaw.empty() ? java->image : javaw)) << value(L"module");
     EXPECT_EQ(value(L"currentdir"), unpackFolder);
     EXPECT_EQ(value(L"desktop"), L"winsta0\\default");
     EXPECT_EQ(value(L"TEMP"), test::SystemTempFolder());
@@ -392,15 +395,7 @@ TEST_F(E2eTest, ReadMePackageAsksOpensTheReadMeAndStartsEntryOne) {
 TEST_F(E2eTest, LauncherWithItsOwnRuntimeAndArchiveLeavesNoWrittenOutFilesBehind) {
   // wizstart carries the wizard's archive and a private runtime whose one
   // file is the recorder as bin\javaw.exe: it writes both out below the
-  // system's temporary folder for the run.
-  const std::wstring bundledJvm = test::SystemTempFolder() + L"\\BundledJVM";
-  struct RemoveFolder {  // should a failed run leave it
-    std::wstring folder;
-    ~RemoveFolder() {
-      DeleteFolderTree(folder);
-      RemoveDirectoryW(folder.c_str());
-    }
-  } removeRuntime{bundledJvm};
+  // system's temporary folder for the run, in folders of the run's own name.
   Contents contents;
   contents.launcherResources = {{IDR_WIZARD_ARCHIVE, "PK\x03\x04 the wizard in the launcher"},
                                 {IDR_RUNTIME_LIST, "bin\\javaw.exe\r\n"},
@@ -421,18 +416,25 @@ TEST_F(E2eTest, LauncherWithItsOwnRuntimeAndArchiveLeavesNoWrittenOutFilesBehind
   ASSERT_TRUE(stub.Start(package));
   ProcessTree tree(stub.id());
   WizardRun seen;
-  ASSERT_NO_FATAL_FAILURE(FollowWizardRun(tree, UnpackFolder(appName),
-                                          bundledJvm + L"\\bin\\javaw.exe", record, &seen));
+  ASSERT_NO_FATAL_FAILURE(FollowWizardRun(tree, UnpackFolder(appName), L"", record, &seen));
   EXPECT_EQ(FileNames(seen.unpacked), FileNames(payload));
-  EXPECT_EQ(seen.deleteBundledJvm, L"cmd.exe /C  RD /S /Q \"" + bundledJvm + L"\"");
+  // The runtime's folder is BundledJVM-<run name>, as its RunOnce command says.
+  const std::wstring commandStart = L"cmd.exe /C  RD /S /Q \"" + test::SystemTempFolder() + L"\\BundledJVM-";
+  ASSERT_EQ(seen.deleteBundledJvm.compare(0, commandStart.size(), commandStart), 0) << seen.deleteBundledJvm;
+  const std::wstring bundledJvm = seen.deleteBundledJvm.substr(22, seen.deleteBundledJvm.size() - 23);
+  struct RemoveFolder {  // should a failed run leave it
+    std::wstring folder;
+    ~RemoveFolder() { RemoveTree(folder); }
+  } removeRuntime{bundledJvm};
+  EXPECT_TRUE(EqualsNoCase(seen.record[L"module"], bundledJvm + L"\\bin\\javaw.exe")) << seen.record[L"module"];
 
   // The archive, and wizstart's own splash image with it, came from a run
-  // folder of their own: <system temp>\<ticks>.
+  // folder of their own: <system temp>\<ticks>-<run name>.
   const std::wstring archive = seen.record[L"arg3"];
   const std::wstring runFolder = archive.substr(0, archive.rfind(L'\\'));
   const std::wstring systemTemp = test::SystemTempFolder() + L"\\";
   ASSERT_EQ(runFolder.compare(0, systemTemp.size(), systemTemp), 0) << archive;
-  EXPECT_EQ(runFolder.find_first_not_of(L"-0123456789", systemTemp.size()), std::wstring::npos)
+  EXPECT_EQ(runFolder.find_first_not_of(L"-0123456789ABCDEF", systemTemp.size()), std::wstring::npos)
       << archive;
   EXPECT_EQ(seen.record[L"commandline"], L"\"" + bundledJvm + L"\\bin\\javaw.exe\" -splash:\"" +
                                              runFolder + L"\\archive.gif\" -jar \"" + runFolder +

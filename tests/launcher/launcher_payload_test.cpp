@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/file_layer.h"
+#include "common/folder_tools.h"
 #include "common/unique_handle.h"
 #include "launcher/installed_runtime.h"
 #include "launcher/own_folder.h"
@@ -36,6 +37,7 @@ using test::WriteBytes;
 const std::wstring kRecorderExe = test::BuildPath(SFX_RECORDER_EXE);  // no splash image
 const std::wstring kWizstartExe = test::BuildPath(SFX_WIZSTART_EXE);  // with its splash image
 const std::wstring kSplashGif = test::BuildPath(SFX_SPLASH_GIF);
+const std::wstring kRun = L"1234-01DB0000AAAA0000";  // the run's name the tests give
 
 class PayloadTest : public ::testing::Test {
  protected:
@@ -53,13 +55,11 @@ class PayloadTest : public ::testing::Test {
 
   TempFolder temp_;
   const std::wstring systemTemp_ = temp_ / L"SystemTemp";  // stands in for %SystemRoot%\Temp
-  const std::wstring home_ = systemTemp_ + L"\\BundledJVM";
+  const std::wstring home_ = systemTemp_ + L"\\BundledJVM-" + kRun;
   int copies_ = 0;
 };
 
 TEST_F(PayloadTest, PrivateRuntimeLineNGetsResource2001PlusNAndUnsafeLinesWriteNothing) {
-  WriteBytes(home_ + L"\\bin\\javaw.exe", "from an earlier run");
-  WriteBytes(home_ + L"\\lib\\stale.txt", "from an earlier run");
   auto program = Program(kRecorderExe,
                          {{IDR_RUNTIME_LIST,
                            "bin\\javaw.exe\r\n"
@@ -74,7 +74,7 @@ TEST_F(PayloadTest, PrivateRuntimeLineNGetsResource2001PlusNAndUnsafeLinesWriteN
                           {2004, "for the empty line"},
                           {2006, "cafe"}});
   std::wstring home;
-  ASSERT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, &home), PrivateRuntime::kExtracted);
+  ASSERT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, kRun, &home), PrivateRuntime::kExtracted);
   EXPECT_EQ(home, home_);
   EXPECT_EQ(ReadBytes(home_ + L"\\bin\\javaw.exe"), "javaw");
   EXPECT_EQ(ReadBytes(home_ + L"\\lib\\rt.jar"), "rt");
@@ -82,7 +82,28 @@ TEST_F(PayloadTest, PrivateRuntimeLineNGetsResource2001PlusNAndUnsafeLinesWriteN
   EXPECT_FALSE(Exists(home_ + L"\\lib\\missing.txt"));
   EXPECT_EQ(ReadBytes(home_ + L"\\lib\\caf\u00E9.txt"), "cafe");
   EXPECT_FALSE(Exists(home_ + L"\\for the empty line"));
-  EXPECT_FALSE(Exists(home_ + L"\\lib\\stale.txt")) << "the folder is this run's, made anew";
+}
+
+// Runtime folders of other runs, of an earlier version's fixed name, or of
+// whoever planted one: each run writes into a folder of its own name and
+// touches no other.
+TEST_F(PayloadTest, EachRunWritesItsRuntimeIntoAFolderOfItsOwn) {
+  WriteBytes(systemTemp_ + L"\\BundledJVM\\bin\\javaw.exe", "another run's");
+  auto program = Program(kRecorderExe, {{IDR_RUNTIME_LIST, "bin\\javaw.exe\r\n"}, {2001, "javaw"}});
+  std::wstring first, second;
+  ASSERT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, L"1-A", &first), PrivateRuntime::kExtracted);
+  ASSERT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, L"2-B", &second), PrivateRuntime::kExtracted);
+  EXPECT_EQ(first, systemTemp_ + L"\\BundledJVM-1-A");
+  EXPECT_EQ(second, systemTemp_ + L"\\BundledJVM-2-B");
+  EXPECT_EQ(ReadBytes(first + L"\\bin\\javaw.exe"), "javaw");
+  EXPECT_EQ(ReadBytes(second + L"\\bin\\javaw.exe"), "javaw");
+  EXPECT_EQ(ReadBytes(systemTemp_ + L"\\BundledJVM\\bin\\javaw.exe"), "another run's");
+
+  // The same name taken already: refused, and what stands there stays.
+  std::wstring home = L"unchanged";
+  EXPECT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, L"1-A", &home), PrivateRuntime::kRefused);
+  EXPECT_EQ(home, L"unchanged");
+  EXPECT_EQ(ReadBytes(first + L"\\bin\\javaw.exe"), "javaw");
 }
 
 TEST_F(PayloadTest, ListPresenceDecidesForThePrivateRuntimeWhateverItHolds) {
@@ -100,7 +121,7 @@ TEST_F(PayloadTest, ListPresenceDecidesForThePrivateRuntimeWhateverItHolds) {
   for (const auto& c : kCases) {
     auto program = Program(kRecorderExe, c.resources);
     std::wstring home = L"unchanged";
-    EXPECT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, &home), c.expected) << c.name;
+    EXPECT_EQ(ExtractPrivateRuntime(program->get(), systemTemp_, kRun, &home), c.expected) << c.name;
     EXPECT_EQ(home, c.expected == PrivateRuntime::kExtracted ? home_ : L"unchanged") << c.name;
     // A runtime is only ever started from a folder of this run, even an empty one.
     EXPECT_EQ(IsExistingFolder(home_), c.expected == PrivateRuntime::kExtracted) << c.name;
@@ -154,10 +175,10 @@ std::map<std::wstring, std::string> TreeOf(const std::wstring& root) {
   return tree;
 }
 
-// Another user's folder, file or link in the write-out place: it is removed
-// (a link as a link) and the folder made anew, or, where it cannot be
-// removed, nothing is made there. Whatever a link points to stays untouched.
-TEST_F(PayloadTest, OwnFolderReplacesWhateverStoodInItsPlace) {
+// Another user's folder, file or link in the write-out place: nothing is made
+// there, and nothing of theirs is removed; whatever a link points to stays
+// untouched.
+TEST_F(PayloadTest, OwnFolderIsNeverMadeWhereSomethingStands) {
   const std::wstring place = systemTemp_ + L"\\Place";
   const std::wstring outside = temp_ / L"Outside";
   WriteBytes(outside + L"\\bin\\javaw.exe", "another user's program");
@@ -169,9 +190,8 @@ TEST_F(PayloadTest, OwnFolderReplacesWhateverStoodInItsPlace) {
     bool made;
   } kCases[] = {
       {"nothing", kNothing, true},
-      {"a folder with a read-only program", kFolder, true},
-      {"a read-only file", kReadOnlyFile, true},
-      // Wine cannot remove a link while its target holds files.
+      {"a folder with a read-only program", kFolder, false},
+      {"a read-only file", kReadOnlyFile, false},
       {"a link to a folder holding files", kLinkToFiles, false},
   };
   for (const auto& c : kCases) {
@@ -191,15 +211,26 @@ TEST_F(PayloadTest, OwnFolderReplacesWhateverStoodInItsPlace) {
         if (!test::PlantUnixLink(place, outside)) GTEST_SKIP() << "no Unix links here";
         break;
     }
-    EXPECT_EQ(MakeOwnFolder(place), c.made) << c.name;
+    const DWORD attributesBefore = GetFileAttributesW(place.c_str());
+    const auto treeBefore = c.planted == kFolder ? TreeOf(place) : decltype(TreeOf(place))();
+    EXPECT_EQ(CreateOwnFolder(place), c.made) << c.name;
     if (c.made) {
       EXPECT_EQ(GetFileAttributesW(place.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY)) << c.name;
       EXPECT_TRUE(TreeOf(place).empty()) << c.name;
+    } else {
+      EXPECT_EQ(GetFileAttributesW(place.c_str()), attributesBefore) << c.name;
+      if (c.planted == kFolder) {
+        EXPECT_EQ(TreeOf(place), treeBefore) << c.name;
+      }
+      if (c.planted == kReadOnlyFile) {
+        EXPECT_EQ(ReadBytes(place), "planted") << c.name;
+      }
     }
     EXPECT_EQ(TreeOf(outside), outsideBefore) << c.name;
     test::RemoveUnixLink(place);
-    DeleteFileW(place.c_str());
-    RemoveDirectoryW(place.c_str());
+    SetFileAttributesW(place.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW((place + L"\\bin\\javaw.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveTree(place);
   }
 }
 
@@ -240,7 +271,7 @@ TEST_F(PayloadTest, PlantedLinkRefusesTheRuntimeAndTheWizardFiles) {
 
   auto runtime = Program(kRecorderExe, {{IDR_RUNTIME_LIST, "bin\\javaw.exe\r\n"}, {2001, "javaw"}});
   std::wstring home = L"unchanged";
-  EXPECT_EQ(ExtractPrivateRuntime(runtime->get(), systemTemp_, &home), PrivateRuntime::kRefused);
+  EXPECT_EQ(ExtractPrivateRuntime(runtime->get(), systemTemp_, kRun, &home), PrivateRuntime::kRefused);
   EXPECT_EQ(home, L"unchanged");
 
   auto wizard = Program(kWizstartExe, {{IDR_WIZARD_ARCHIVE, "jar"}});

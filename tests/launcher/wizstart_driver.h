@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "common/run_name.h"
 #include "common/unique_handle.h"
 #include "tests/support/child_process.h"
 #include "tests/support/recorder_record.h"
@@ -32,6 +33,8 @@ class WizstartProcess {
   // Starts `exePath` with the command line `"exePath" arguments`.
   bool Start(const std::wstring& exePath, const WizstartOptions& options);
   DWORD id() const { return process_.id(); }
+  // The name the run gives its RunOnce value and its write-out folders.
+  std::wstring RunName() const { return RunNameOf(process_.handle()); }
   bool HasEnded() const { return process_.HasEnded(); }
   // True with the exit code once the process has ended within `timeoutMs`.
   bool WaitForExit(DWORD timeoutMs, DWORD* exitCode) {

@@ -4,7 +4,7 @@
 // under the name javaw.exe: installed below C:\Program Files and registered
 // under HKEY_LOCAL_MACHINE, or carried as the private runtime.
 //
-// The tests share the machine's Java key, RunOnce value and the system's
+// The tests share the machine's Java key, RunOnce key and the system's
 // temporary folder; CTest runs them one at a time (RESOURCE_LOCK).
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "launcher/resource.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/wizstart_driver.h"
+#include "tests/support/run_once_values.h"
 #include "tests/support/test_support.h"
 
 namespace sfx {
@@ -41,8 +42,7 @@ const std::wstring kSplashGif = test::BuildPath(SFX_SPLASH_GIF);
 const std::wstring kJavaFolder = L"C:\\Program Files\\Java";
 const std::wstring kJavaHome = kJavaFolder + L"\\jre1.6.0_07";
 const std::wstring kInstalledJavaw = kJavaHome + L"\\bin\\javaw.exe";
-const wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-const wchar_t kRunOnceName[] = L"DeleteBundledJVM";
+const wchar_t kRunOncePrefix[] = L"DeleteBundledJVM";
 
 constexpr DWORD kTimeoutMs = 30000;
 
@@ -58,29 +58,35 @@ std::wstring SystemTemp() {
   return std::wstring(root) + L"\\Temp";
 }
 
-std::wstring BundledJvm() { return SystemTemp() + L"\\BundledJVM"; }
-
-// The RunOnce value, or "<absent>".
-std::wstring RunOnceValue() {
-  wchar_t text[512] = {};
-  DWORD bytes = sizeof(text);
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceName, RRF_RT_REG_SZ, nullptr, text,
-                   &bytes) != ERROR_SUCCESS)
-    return L"<absent>";
-  return text;
+// The private runtime's folder of the run `runName`.
+std::wstring BundledJvm(const std::wstring& runName) {
+  return SystemTemp() + L"\\BundledJVM-" + runName;
 }
+
+// The private runtime's RunOnce command: "<absent>", or "<several>" when more
+// than one run left one.
+std::wstring RunOnceValue() { return test::RunOnceCommandOf(HKEY_LOCAL_MACHINE, kRunOncePrefix); }
 
 void RemoveFolder(const std::wstring& folder) {
   DeleteFolderTree(folder);
   RemoveDirectoryW(folder.c_str());
 }
 
-// Names of the run folders (the tick count in decimal) in the system's
-// temporary folder that hold an archive.jar.
+// Names of the private runtime folders in the system's temporary folder.
+std::set<std::wstring> RuntimeFolders() {
+  std::set<std::wstring> names;
+  ForEachFolderItem(SystemTemp(), [&names](const std::wstring& name, bool isFolder) {
+    if (isFolder && name.compare(0, 11, L"BundledJVM-") == 0) names.insert(name);
+  });
+  return names;
+}
+
+// Names of the run folders (the tick count in decimal and the run's name) in
+// the system's temporary folder that hold an archive.jar.
 std::set<std::wstring> TickFolders() {
   std::set<std::wstring> names;
   ForEachFolderItem(SystemTemp(), [&names](const std::wstring& name, bool isFolder) {
-    if (isFolder && name.find_first_not_of(L"-0123456789") == std::wstring::npos &&
+    if (isFolder && name.find_first_not_of(L"-0123456789ABCDEF") == std::wstring::npos &&
         Exists(SystemTemp() + L"\\" + name + L"\\archive.jar"))
       names.insert(name);
   });
@@ -101,13 +107,12 @@ class WizstartRunTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Exists(kInstalledJavaw));
     test::RemoveJavaRuntimeKey(HKEY_LOCAL_MACHINE);
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceName);
-    RemoveFolder(BundledJvm());
+    test::RemoveRunOnceValuesOf(HKEY_LOCAL_MACHINE, kRunOncePrefix);
     ASSERT_TRUE(CreateDirectoryW(pkg_.c_str(), nullptr));
   }
   void TearDown() override {
     test::RemoveJavaRuntimeKey(HKEY_LOCAL_MACHINE);
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceName);
+    test::RemoveRunOnceValuesOf(HKEY_LOCAL_MACHINE, kRunOncePrefix);
   }
 
   static void RegisterInstalledRuntime() {
@@ -257,62 +262,131 @@ TEST_F(WizstartRunTest, PrivateRuntimeIsWrittenOutUsedAndRemovedWithoutReadingTh
   });
   WizstartProcess process;
   ASSERT_TRUE(Start(process, launcher, L"", 3000));
+  const std::wstring home = BundledJvm(process.RunName());
 
   // The RunOnce value is set just before Java starts; Java then runs 3 s.
   ASSERT_TRUE(test::WaitUntil([] { return RunOnceValue() != L"<absent>"; }, kTimeoutMs));
-  EXPECT_EQ(RunOnceValue(), L"cmd.exe /C  RD /S /Q \"" + BundledJvm() + L"\"");
-  EXPECT_EQ(ReadBytes(BundledJvm() + L"\\bin\\javaw.exe"), ReadBytes(kRecorderExe));
-  EXPECT_EQ(ReadBytes(BundledJvm() + L"\\lib\\rt.jar"), "rt");
-  EXPECT_EQ(ReadBytes(BundledJvm() + L"\\lib\\caf\u00E9.txt"), "cafe");
+  const auto values = test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kRunOncePrefix);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values.begin()->first, std::wstring(kRunOncePrefix) + L"-" + process.RunName());
+  EXPECT_EQ(values.begin()->second, L"cmd.exe /C  RD /S /Q \"" + home + L"\"");
+  EXPECT_EQ(ReadBytes(home + L"\\bin\\javaw.exe"), ReadBytes(kRecorderExe));
+  EXPECT_EQ(ReadBytes(home + L"\\lib\\rt.jar"), "rt");
+  EXPECT_EQ(ReadBytes(home + L"\\lib\\caf\u00E9.txt"), "cafe");
   EXPECT_FALSE(Exists(escaped));
-  EXPECT_TRUE(SetFileAttributesW((BundledJvm() + L"\\lib\\rt.jar").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(SetFileAttributesW((home + L"\\lib\\rt.jar").c_str(), FILE_ATTRIBUTE_READONLY));
 
   DWORD exitCode = 1;
   ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &exitCode));
   EXPECT_EQ(exitCode, 0u);
   const Record record = test::ReadRecord(record_);
   EXPECT_EQ(record.count(L"commandline") ? record.at(L"commandline") : L"<not started>",
-            L"\"" + BundledJvm() + L"\\bin\\javaw.exe\" -splash:\"" + pkg_ + L"\\archive.gif\" -jar \"" +
+            L"\"" + home + L"\\bin\\javaw.exe\" -splash:\"" + pkg_ + L"\\archive.gif\" -jar \"" +
                 pkg_ + L"\\archive.jar\"");
-  EXPECT_FALSE(IsExistingFolder(BundledJvm()));
+  EXPECT_FALSE(IsExistingFolder(home));
   EXPECT_EQ(RunOnceValue(), L"<absent>");
 }
 
-// Another user got to BundledJVM first. A read-only javaw.exe of theirs in a
-// folder is replaced by this run's copy; a link whose target holds files
-// cannot be removed (under Wine), so nothing is started and message 1 shows.
-// What the link points to is never touched, and the planted program (a
-// recorder that would write the record) never runs.
-TEST_F(WizstartRunTest, PlantedRuntimePlaceIsNeverStartedFrom) {
+// Another user's folder, or link, at the runtime's old fixed name (or at any
+// name but this run's own) is neither written into, removed nor started from:
+// the run writes its runtime into a folder of its own name and starts that.
+TEST_F(WizstartRunTest, AForeignRuntimeFolderStaysAsItIsAndTheRunUsesItsOwn) {
   RegisterUnreadableRuntime();
   PutWizardBesideLauncher(false);
   const std::wstring launcher = InstallLauncher({
       {IDR_RUNTIME_LIST, "bin\\javaw.exe\r\n"},
       {2001, ReadBytes(kRecorderExe)},
   });
+  const std::wstring foreign = SystemTemp() + L"\\BundledJVM";
   const std::wstring outside = temp_ / L"Outside";
   WriteBytes(outside + L"\\bin\\javaw.exe", ReadBytes(kRecorderExe));
-
-  {  // a folder with a read-only program that is not even a program
-    WriteBytes(BundledJvm() + L"\\bin\\javaw.exe", "planted");
-    WriteBytes(BundledJvm() + L"\\planted.txt", "planted");
-    ASSERT_TRUE(SetFileAttributesW((BundledJvm() + L"\\bin\\javaw.exe").c_str(), FILE_ATTRIBUTE_READONLY));
-    const Record record = RunWithoutMessage(launcher);
-    EXPECT_EQ(record.count(L"commandline") ? record.at(L"commandline") : L"<not started>",
-              L"\"" + BundledJvm() + L"\\bin\\javaw.exe\" -jar \"" + pkg_ + L"\\archive.jar\"");
-    EXPECT_FALSE(IsExistingFolder(BundledJvm()));
-    EXPECT_EQ(RunOnceValue(), L"<absent>");
-  }
-  {  // a link to another folder
+  const struct {
+    const char* name;
+    bool link;
+  } kCases[] = {{"a folder holding a read-only program", false}, {"a link to a folder", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     DeleteFileW(record_.c_str());
-    if (!test::PlantUnixLink(BundledJvm(), outside)) GTEST_SKIP() << "no Unix links here";
-    const auto message = RunToMessage(launcher);
-    test::RemoveUnixLink(BundledJvm());
-    EXPECT_EQ(message.second, kNoJavaEnglish);
-    EXPECT_EQ(ReadBytes(outside + L"\\bin\\javaw.exe"), ReadBytes(kRecorderExe));
-    EXPECT_FALSE(Exists(outside + L"\\bin\\javaw.exe.record.txt"));
+    if (c.link) {
+      if (!test::PlantUnixLink(foreign, outside)) GTEST_SKIP() << "no Unix links here";
+    } else {
+      WriteBytes(foreign + L"\\bin\\javaw.exe", ReadBytes(kRecorderExe));
+      WriteBytes(foreign + L"\\planted.txt", "planted");
+      ASSERT_TRUE(SetFileAttributesW((foreign + L"\\bin\\javaw.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    const std::wstring plantedTree = c.link ? outside : foreign;
+    const std::string plantedJavaw = ReadBytes(plantedTree + L"\\bin\\javaw.exe");
+
+    WizstartProcess process;
+    ASSERT_TRUE(Start(process, launcher));
+    EXPECT_EQ(process.WaitForMessageBox(kTimeoutMs), nullptr);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+
+    const std::wstring home = BundledJvm(process.RunName());
+    const Record record = test::ReadRecord(record_);
+    EXPECT_EQ(record.count(L"commandline") ? record.at(L"commandline") : L"<not started>",
+              L"\"" + home + L"\\bin\\javaw.exe\" -jar \"" + pkg_ + L"\\archive.jar\"");
+    EXPECT_FALSE(IsExistingFolder(home));
     EXPECT_EQ(RunOnceValue(), L"<absent>");
+    EXPECT_EQ(ReadBytes(plantedTree + L"\\bin\\javaw.exe"), plantedJavaw);
+    EXPECT_FALSE(Exists(plantedTree + L"\\bin\\javaw.exe.record.txt"));
+    if (c.link) {
+      test::RemoveUnixLink(foreign);
+    } else {
+      EXPECT_EQ(ReadBytes(foreign + L"\\planted.txt"), "planted");
+      SetFileAttributesW((foreign + L"\\bin\\javaw.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+      RemoveFolder(foreign);
+    }
   }
+}
+
+// Two packages at once: each run writes, starts and removes its own runtime,
+// and each keeps its own RunOnce command while its Java runs.
+TEST_F(WizstartRunTest, TwoRunsAtOnceKeepTheirOwnRuntimeAndCommand) {
+  RegisterUnreadableRuntime();
+  PutWizardBesideLauncher(false);
+  const std::wstring launcher = InstallLauncher({
+      {IDR_RUNTIME_LIST, "bin\\javaw.exe\r\n"},
+      {2001, ReadBytes(kRecorderExe)},
+  });
+  WizstartProcess first, second;
+  WizstartOptions options;
+  options.javaWaitMs = 3000;
+  options.recordFile = temp_ / L"first.record.txt";
+  ASSERT_TRUE(first.Start(launcher, options));
+  options.recordFile = temp_ / L"second.record.txt";
+  ASSERT_TRUE(second.Start(launcher, options));
+
+  const auto bothValues = [] {
+    return test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kRunOncePrefix).size() == 2;
+  };
+  ASSERT_TRUE(test::WaitUntil(bothValues, kTimeoutMs));
+  const auto values = test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kRunOncePrefix);
+  for (const WizstartProcess* run : {&first, &second}) {
+    const std::wstring name = std::wstring(kRunOncePrefix) + L"-" + run->RunName();
+    ASSERT_EQ(values.count(name), 1u) << name;
+    EXPECT_EQ(values.at(name), L"cmd.exe /C  RD /S /Q \"" + BundledJvm(run->RunName()) + L"\"");
+  }
+
+  for (WizstartProcess* run : {&first, &second}) {
+    DWORD exitCode = 1;
+    ASSERT_TRUE(run->WaitForExit(kTimeoutMs, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(IsExistingFolder(BundledJvm(run->RunName())));
+  }
+  const struct {
+    std::wstring record;
+    const WizstartProcess& run;
+  } kRuns[] = {{temp_ / L"first.record.txt", first}, {temp_ / L"second.record.txt", second}};
+  for (const auto& r : kRuns) {
+    const Record record = test::ReadRecord(r.record);
+    EXPECT_EQ(record.count(L"commandline") ? record.at(L"commandline") : L"<not started>",
+              L"\"" + BundledJvm(r.run.RunName()) + L"\\bin\\javaw.exe\" -jar \"" + pkg_ +
+                  L"\\archive.jar\"");
+  }
+  EXPECT_EQ(RunOnceValue(), L"<absent>");
 }
 
 // A Java that cannot start is reported with message 1 once what this run
@@ -345,10 +419,11 @@ TEST_F(WizstartRunTest, JavaThatCannotStartGivesMessageOneAfterTheCleanUp) {
     if (!c.runtimeList.empty()) resources.push_back({IDR_RUNTIME_LIST, c.runtimeList});
     if (!c.privateJavaw.empty()) resources.push_back({IDR_RUNTIME_FIRST_FILE, c.privateJavaw});
     const std::set<std::wstring> ticksBefore = TickFolders();
+    const std::set<std::wstring> runtimesBefore = RuntimeFolders();
 
     const auto message = RunToMessage(InstallLauncher(resources));
     EXPECT_EQ(message.second, kNoJavaEnglish);
-    EXPECT_FALSE(IsExistingFolder(BundledJvm()));
+    EXPECT_EQ(RuntimeFolders(), runtimesBefore) << "the private runtime stayed";
     EXPECT_EQ(RunOnceValue(), L"<absent>");
     EXPECT_EQ(TickFolders(), ticksBefore) << "the extracted wizard stayed";
     DeleteFileW((pkg_ + L"\\wizstart.exe").c_str());

@@ -16,6 +16,7 @@
 #include "framework/strings.h"
 #include "stub/resource.h"
 #include "tests/stub/extraction_test_support.h"
+#include "tests/support/run_once_values.h"
 
 namespace sfx {
 namespace {
@@ -128,11 +129,11 @@ class ExtractionDialogTest : public testing::Test {
     archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"package.exe", entries));
   }
   std::wstring Target() const { return temp_ / L"unpack\\Widget"; }
-  HandOffEnvironment FakeEnvironment() const { return {FakeLaunch, {Ticks, Pause}, runOnce_.get()}; }
+  HandOffEnvironment FakeEnvironment() const {
+    return {FakeLaunch, {runOnce_.get(), {Ticks, Pause}, L"test"}};
+  }
   bool UnpackedValueExists() const {
-    std::wstring text;
-    return RegistryTestRoot::ReadString(runOnce_.get(),
-                                        std::wstring(kRunOnceKeyPath) + L"\\DeleteUnpacked", &text);
+    return !test::RunOnceValuesOf(runOnce_.get(), kUnpackedValuePrefix).empty();
   }
 
   TempFolder temp_;
@@ -258,7 +259,7 @@ TEST_F(ExtractionDialogTest, StartsTheSetupProgramFromTheTargetFolderAndWaitsFor
   test::EnvironmentOverride recordFile(L"SFX_RECORD_FILE", record.c_str());
   test::EnvironmentOverride recordWait(L"SFX_RECORD_WAIT_MS", L"300");
   HandOffEnvironment environment = SystemHandOffEnvironment();
-  environment.runOnceRoot = runOnce_.get();
+  environment.cleanUp.runOnceRoot = runOnce_.get();
   const std::wstring before = test::CurrentFolder();
   INT_PTR result;
   {

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/run_name.h"
 #include "common/unique_handle.h"
 #include "stub/installer_handoff.h"
 #include "tests/stub/extraction_test_support.h"
+#include "tests/support/run_once_values.h"
 
 namespace sfx {
 namespace {
@@ -26,11 +29,8 @@ RawEntry Entry(const std::wstring& name, std::string data = "data") {
 }
 
 std::wstring UnpackedValue() {
-  std::wstring text;
-  return RegistryTestRoot::ReadString(
-             HKEY_LOCAL_MACHINE, std::wstring(kRunOnceKeyPath) + L"\\DeleteUnpacked", &text)
-             ? text
-             : std::wstring();
+  const std::wstring text = test::RunOnceCommandOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix);
+  return text == L"<absent>" ? std::wstring() : text;
 }
 
 class ExtractionEndToEndTest : public testing::Test {
@@ -41,8 +41,7 @@ class ExtractionEndToEndTest : public testing::Test {
         recordFile_(L"SFX_RECORD_FILE", record_.c_str()),
         appName_(L"Widget" + std::to_wstring(GetCurrentProcessId()) + L"1.00") {}
   ~ExtractionEndToEndTest() override {
-    if (UnpackedValue() == command_)
-      RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunOnceKeyPath, L"DeleteUnpacked");
+    if (UnpackedValue() == command_) test::RemoveRunOnceValuesOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix);
   }
   std::wstring Start(const std::vector<RawEntry>& entries) {
     const std::wstring package = temp_ / L"package.exe";
@@ -145,6 +144,51 @@ TEST_F(ExtractionEndToEndTest, AnExistingUnpackFolderKeepsTheUsersFiles) {
   EXPECT_FALSE(test::Exists(target));
   EXPECT_EQ(test::ReadBytes(taken + L"\\notes.txt"), "the user's");
   EXPECT_EQ(test::ReadBytes(taken + L" (2)\\plan.txt"), "the user's too");
+}
+
+// An application name that is not one plain folder name: it would climb out
+// of TMP, or be expanded by cmd.exe in the RunOnce command at the next log-on
+// in whoever logs on then. The package unpacks to TMP\<product name> instead,
+// and the command holds no '%'.
+TEST_F(ExtractionEndToEndTest, AnApplicationNameThatIsNoFolderNameGivesWayToTheProductName) {
+  for (const wchar_t* appName : {L"..\\..\\%USERNAME%", L"%USERNAME%1.00"}) {
+    SCOPED_TRACE(appName);
+    DeleteFileW(record_.c_str());
+    valueSeen_ = false;
+    Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())), Entry(L"data\\more.bin"),
+           Entry(std::wstring(appName) + L".AppNameFile", "")});
+    const std::wstring target = temp_ / L"Corvanta 12";
+    ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
+
+    EXPECT_EQ(test::ReadRecord(record_)[L"currentdir"], target);
+    EXPECT_TRUE(valueSeen_) << "the command names the product's folder";
+    EXPECT_EQ(command_.find(L'%'), std::wstring::npos) << command_;
+    EXPECT_FALSE(test::Exists(target));
+  }
+}
+
+// Two packages at once: while both setup programs run, each run's command
+// stands under a value name of its own, and each run removes only its own.
+TEST_F(ExtractionEndToEndTest, TwoPackagesAtOnceKeepEachOthersCommand) {
+  test::EnvironmentOverride slowSetup(L"SFX_RECORD_WAIT_MS", L"3000");
+  const std::wstring names[] = {appName_, L"Other" + appName_};
+  test::ChildProcess stubs[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::wstring package = temp_ / (L"package" + std::to_wstring(i) + L".exe");
+    test::WriteStubPackage(package, {Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())),
+                                     Entry(names[i] + L".AppNameFile", "")});
+    ASSERT_TRUE(stubs[i].Start(package));
+  }
+  std::map<std::wstring, std::wstring> both;
+  for (DWORD start = GetTickCount(); both.size() < 2 && GetTickCount() - start < kTimeoutMs; Sleep(20))
+    both = test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix);
+  for (int i = 0; i < 2; ++i) {
+    const std::wstring name = std::wstring(kUnpackedValuePrefix) + L"-" + RunNameOf(stubs[i].handle());
+    EXPECT_EQ(both[name], RemoveFolderCommand(temp_ / names[i])) << name;
+  }
+  for (test::ChildProcess& stub : stubs) ASSERT_TRUE(stub.WaitForExit(kTimeoutMs));
+  EXPECT_TRUE(test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix).empty());
+  for (const std::wstring& name : names) EXPECT_FALSE(test::Exists(temp_ / name)) << name;
 }
 
 TEST_F(ExtractionEndToEndTest, NamesTheSetupProgramLeavesThatWin32CannotReachAreRemoved) {

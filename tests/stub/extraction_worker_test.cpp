@@ -100,7 +100,7 @@ TEST(ExtractionWorkerTest, WaitsWhileTheCancelQuestionIsOpen) {
     run.job.targetFolder = temp / L"unpack\\Product";
     run.job.cleanupRoot = FindCleanupRoot(run.job.targetFolder);
     run.job.deleteAfterInstall = true;
-    run.environment = {CountingLaunch, {Ticks, Pause}, runOnce.get()};
+    run.environment = {CountingLaunch, {runOnce.get(), {Ticks, Pause}, L"test"}};
     HoldingWindow window(run);
     run.window = &window;
     g_launches = 0;
@@ -171,7 +171,7 @@ TEST(ExtractionWorkerTest, ADamagedStreamStartsNothingAndNamesTheFirstEntryNotWr
     run.job.targetFolder = temp / L"unpack\\Product";
     run.job.cleanupRoot = FindCleanupRoot(run.job.targetFolder);
     run.job.deleteAfterInstall = false;
-    run.environment = {CountingLaunch, {Ticks, Pause}, runOnce.get()};
+    run.environment = {CountingLaunch, {runOnce.get(), {Ticks, Pause}, L"test"}};
     PlainWindow window;
     run.window = &window;
     g_launches = 0;

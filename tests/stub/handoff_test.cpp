@@ -1,152 +1,25 @@
-// The hand-off after extraction and Show Read Me, with the start of programs,
-// the clock and the registry roots replaced where the real ones would be slow
-// or global; one Show Read Me test goes through the real registry and start.
+// The hand-off after extraction, with the start of programs, the clock and
+// the RunOnce root replaced where the real ones would be slow or global.
 #include "stub/installer_handoff.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/folder_tools.h"
-#include "common/secure_folder.h"
 #include "common/unique_handle.h"
 #include "framework/strings.h"
-#include "stub/extraction_worker.h"
-#include "stub/read_me.h"
 #include "stub/resource.h"
-#include "tests/stub/extraction_test_support.h"
-#include "tests/support/acl_text.h"
+#include "tests/stub/handoff_fakes.h"
 
-namespace sfx {
+namespace sfx::test {
 namespace {
 
-using test::RawEntry;
-using test::RegistryTestRoot;
-using test::TempFolder;
-
-const std::wstring kUnpackedValue =
-    std::wstring(kRunOnceKeyPath) + L"\\DeleteUnpacked";
 // CreateProcessW's answer to an unelevated start of a program that requires
 // elevation.
 constexpr DWORD kElevationRequired = 740;
-const std::wstring kReadMeValue = std::wstring(kRunOnceKeyPath) + L"\\DeleteReadMe";
-
-// What the fake start saw. One test at a time uses it.
-struct LaunchLog {
-  int calls = 0;
-  std::wstring program;
-  std::wstring arguments;
-  std::wstring currentFolder;
-  bool wait = false;
-  int hiddenBefore = 0;        // ShowDoneAndHide calls before the start
-  bool valueDuringLaunch = false;
-  std::wstring valueText;
-};
-LaunchLog g_launch;
-DWORD g_launchError = 0;  // nonzero: the fake start fails with this error
-HKEY g_runOnceRoot = nullptr;
-int g_hideCalls = 0;
-std::function<void()> g_duringLaunch;
-
-BOOL FakeLaunch(const wchar_t* program, CommandLineBuffer& arguments, STARTUPINFOW& startup,
-                bool wait) {
-  ++g_launch.calls;
-  g_launch.program = program;
-  g_launch.arguments = arguments;
-  g_launch.currentFolder = test::CurrentFolder();
-  g_launch.wait = wait;
-  g_launch.hiddenBefore = g_hideCalls;
-  EXPECT_EQ(startup.wShowWindow, SW_SHOW);
-  EXPECT_EQ(startup.dwFlags, 0u);
-  g_launch.valueDuringLaunch =
-      RegistryTestRoot::ReadString(g_runOnceRoot, kUnpackedValue, &g_launch.valueText);
-  if (g_duringLaunch) g_duringLaunch();
-  if (g_launchError == 0) return TRUE;
-  SetLastError(g_launchError);
-  return FALSE;
-}
-
-// A clock that moves only when the removal loop pauses; it starts just before
-// the tick count wraps.
-DWORD g_now = 0;
-std::vector<DWORD> g_pauses;
-std::function<void()> g_onPause;
-DWORD FakeTicks() { return g_now; }
-void FakePause(DWORD milliseconds) {
-  g_pauses.push_back(milliseconds);
-  g_now += milliseconds;
-  if (g_onPause) g_onPause();
-}
-
-// The messages the hand-off showed, with the start count at that moment.
-struct MessageSeen {
-  UINT id;
-  std::vector<std::wstring> args;
-  int launchesBefore;
-  bool cleanupRootThere;
-};
-
-class FakeWindow : public HandOffWindow {
- public:
-  void ShowDoneAndHide() override { ++g_hideCalls; }
-  void Hide() override { ++g_hideCalls; }
-  void ShowError(UINT id, const std::vector<std::wstring>& args) override {
-    messages.push_back({id, args, g_launch.calls, test::Exists(cleanupRoot)});
-  }
-  std::wstring cleanupRoot;
-  std::vector<MessageSeen> messages;
-};
-
-class HandOffTest : public testing::Test {
- protected:
-  void SetUp() override {
-    g_launch = LaunchLog();
-    g_launchError = 0;
-    window_ = FakeWindow();
-    g_runOnceRoot = runOnce_.get();
-    g_hideCalls = 0;
-    g_duringLaunch = nullptr;
-    g_now = 0xFFFFF000u;
-    g_pauses.clear();
-    g_onPause = nullptr;
-  }
-  void TearDown() override {
-    g_duringLaunch = nullptr;
-    g_onPause = nullptr;
-  }
-
-  HandOffEnvironment Environment() const {
-    return {FakeLaunch, {FakeTicks, FakePause}, runOnce_.get()};
-  }
-  // A package of `names` extracted into a new folder two levels below the
-  // temporary folder, as the extraction run would leave it.
-  HandOffJob Extract(const std::vector<std::wstring>& names, bool deleteAfterInstall) {
-    std::vector<RawEntry> entries;
-    for (const std::wstring& name : names) entries.push_back({test::U16(name), "data of " + std::string(name.begin(), name.end())});
-    archive_.reset();  // it holds the previous package open against writers
-    archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"package.exe", entries));
-    HandOffJob job;
-    job.archive = archive_.get();
-    job.targetFolder = temp_ / L"unpack\\Product";
-    job.cleanupRoot = FindCleanupRoot(job.targetFolder);
-    job.deleteAfterInstall = deleteAfterInstall;
-    window_.cleanupRoot = job.cleanupRoot;
-    EXPECT_EQ(archive_->ExtractAll(job.targetFolder, nullptr, nullptr), kResultSuccess);
-    return job;
-  }
-  std::wstring UnpackedValue() const {
-    std::wstring text;
-    return RegistryTestRoot::ReadString(runOnce_.get(), kUnpackedValue, &text) ? text : L"<none>";
-  }
-
-  TempFolder temp_;
-  RegistryTestRoot runOnce_;
-  std::unique_ptr<PackageArchive> archive_;
-  FakeWindow window_;
-};
 
 TEST_F(HandOffTest, StartsTheSetupProgramAndRemovesWhatWasUnpacked) {
   struct Case {
@@ -345,157 +218,5 @@ TEST_F(HandOffTest, RemovesOnlyAFolderNamedByAFullPath) {
   EXPECT_FALSE(test::Exists(temp_ / L"Q"));
 }
 
-// --- Show Read Me ----------------------------------------------------------
-
-class ShowReadMeTest : public HandOffTest {
- protected:
-  PackageArchive& Package(const std::wstring& readMeName, bool damaged = false) {
-    std::vector<RawEntry> entries = {{test::U16(readMeName), damaged ? "not a stream" : "Read me first.", damaged},
-                                     {u"setup.exe", "setup"}};
-    archive_.reset();  // it holds the previous package open against writers
-    archive_ = std::make_unique<PackageArchive>(test::WritePackage(temp_.path(), L"package.exe", entries));
-    return *archive_;
-  }
-  ReadMeEnvironment Environment() const {
-    return {FakeLaunch, runOnce_.get(), classes_.get(), {FakeTicks, FakePause}};
-  }
-  std::wstring ReadMeValue(HKEY root) const {
-    std::wstring text;
-    return RegistryTestRoot::ReadString(root, kReadMeValue, &text) ? text : L"<none>";
-  }
-  std::wstring Tmp() const { return ExpandToLongPath(tmp_.path()); }
-  TempFolder tmp_;
-  test::EnvironmentOverride tmpVariable_{L"TMP", tmp_.path().c_str()};
-  RegistryTestRoot classes_;
-};
-
-TEST_F(ShowReadMeTest, StartsADocumentWithoutUsableAssociationItself) {
-  RegistryTestRoot::WriteDefault(classes_.get(), L".exe", L"exefile");
-  RegistryTestRoot::WriteDefault(classes_.get(), L"exefile\\shell\\open\\command", L"C:\\x.exe %1");
-  for (const wchar_t* name : {L"ShowReadMe.exe", L"ShowReadMe.unregistered"}) {
-    SetUp();
-    StubState state;
-    EXPECT_EQ(ShowReadMeFile(state, Package(name), Environment()), ReadMeResult::kStarted) << name;
-    const std::wstring path = state.readMeFolder + L"\\" + name;
-    EXPECT_EQ(test::ReadBytes(path), "Read me first.") << name;
-    EXPECT_EQ(g_launch.calls, 1) << name;
-    EXPECT_EQ(g_launch.program, path) << name;
-    EXPECT_EQ(g_launch.arguments, L"") << name;
-    EXPECT_FALSE(g_launch.wait) << name;
-    EXPECT_EQ(ReadMeValue(runOnce_.get()), RemoveFolderCommand(state.readMeFolder)) << name;
-    EXPECT_TRUE(RemoveReadMeFolder(state, Environment())) << name;
-  }
-}
-
-// The temporary folder may be shared: what another user put there under the
-// read-me folder's name is neither written into nor opened, also when this
-// run's own extraction fails; a second press reuses the run's own folder.
-TEST_F(ShowReadMeTest, OpensOnlyTheCopyThisRunWroteInAFolderOfItsOwn) {
-  // Under the folder's name, and where a copy under a fixed name would go.
-  const std::wstring planted = Tmp() + L"\\" + kReadMeFolderName;
-  const std::wstring plantedCopies[] = {planted + L"\\ShowReadMe.txt", Tmp() + L"\\ShowReadMe.txt"};
-  for (const std::wstring& copy : plantedCopies) test::WriteBytes(copy, "planted");
-  const struct {
-    const char* what;
-    bool damaged;
-    ReadMeResult result;
-    int launches;
-  } kCases[] = {{"written", false, ReadMeResult::kStarted, 2},
-                {"damaged stream", true, ReadMeResult::kNotWritten, 0}};
-  for (const auto& c : kCases) {
-    SetUp();
-    StubState state;
-    PackageArchive& archive = Package(L"ShowReadMe.txt", c.damaged);
-    for (int press = 0; press < 2; ++press)
-      EXPECT_EQ(ShowReadMeFile(state, archive, Environment()), c.result) << c.what;
-
-    EXPECT_EQ(state.readMeFolder, planted + L" (2)") << c.what;
-    EXPECT_EQ(g_launch.calls, c.launches) << c.what;
-    const std::wstring copy = state.readMeFolder + L"\\ShowReadMe.txt";
-    EXPECT_EQ(c.launches > 0 ? g_launch.program : copy, copy) << c.what;
-    EXPECT_EQ(test::Exists(copy), !c.damaged) << c.what;
-    for (const std::wstring& copy : plantedCopies) EXPECT_EQ(test::ReadBytes(copy), "planted") << c.what;
-    EXPECT_EQ(ReadMeValue(runOnce_.get()), RemoveFolderCommand(state.readMeFolder)) << c.what;
-
-    // The end of the run removes the run's folder and its command, nothing else.
-    EXPECT_TRUE(RemoveReadMeFolder(state, Environment())) << c.what;
-    EXPECT_FALSE(test::Exists(state.readMeFolder)) << c.what;
-    EXPECT_EQ(ReadMeValue(runOnce_.get()), L"<none>") << c.what;
-    for (const std::wstring& copy : plantedCopies) EXPECT_EQ(test::ReadBytes(copy), "planted") << c.what;
-  }
-}
-
-// A viewer that keeps the copy open: the removal is retried as the unpack
-// folder's is, and when it gives up the command stays for the next log-on.
-TEST_F(ShowReadMeTest, ACopyStillOpenLeavesTheFolderToTheLogOnCommand) {
-  StubState state;
-  ASSERT_EQ(ShowReadMeFile(state, Package(L"ShowReadMe.txt"), Environment()), ReadMeResult::kStarted);
-  UniqueFileHandle viewer(CreateFileW((state.readMeFolder + L"\\ShowReadMe.txt").c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(viewer.valid());
-  const DWORD start = g_now;
-
-  EXPECT_FALSE(RemoveReadMeFolder(state, Environment()));
-  EXPECT_GE(g_now - start, kRemovalLimitMs);
-  EXPECT_TRUE(test::Exists(state.readMeFolder + L"\\ShowReadMe.txt"));
-  EXPECT_EQ(ReadMeValue(runOnce_.get()), RemoveFolderCommand(state.readMeFolder));
-
-  viewer.reset();
-  EXPECT_TRUE(RemoveReadMeFolder(state, Environment()));
-  EXPECT_EQ(ReadMeValue(runOnce_.get()), L"<none>");
-}
-
-// The folder lets in this user alone (with SYSTEM and the administrators),
-// nothing inherited from the shared parent. Wine keeps no folder ACL, so the
-// text the folder is created with is read back as the system parses it.
-TEST(ReadMeFolderAcl, ThisUserSystemAndAdministratorsOnlyNothingInherited) {
-  const std::wstring text = UserOnlySecurity();
-  const test::ParsedAcl acl = test::ParseAclText(text.c_str());
-  ASSERT_TRUE(acl.parsed) << text;
-  EXPECT_TRUE(acl.isProtected);
-  const WELL_KNOWN_SID_TYPE kWho[] = {WinNullSid /* this user */, WinLocalSystemSid,
-                                      WinBuiltinAdministratorsSid};
-  ASSERT_EQ(acl.entries.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(acl.entries[i].type, ACCESS_ALLOWED_ACE_TYPE) << i;
-    EXPECT_EQ(acl.entries[i].flags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
-    EXPECT_EQ(acl.entries[i].mask, static_cast<ACCESS_MASK>(FILE_ALL_ACCESS)) << i;
-    EXPECT_EQ(acl.entries[i].sid, test::AccountSid(kWho[i])) << i;
-  }
-}
-
-TEST_F(ShowReadMeTest, OpensTheReadMeThroughItsRegisteredCommand) {
-  // The real registry and start: the recorder registered for a test extension
-  // (Wine does not show HKEY_CURRENT_USER\Software\Classes in
-  // HKEY_CLASSES_ROOT, so the keys go there directly).
-  RegistryTestRoot::WriteDefault(HKEY_CLASSES_ROOT, L".sfxreadme", L"SfxExtractionTests.ReadMe");
-  RegistryTestRoot::WriteDefault(HKEY_CLASSES_ROOT,
-                                 L"SfxExtractionTests.ReadMe\\shell\\open\\command",
-                                 L"\"" + test::RecorderPath() + L"\" \"%1\"");
-  const std::wstring record = temp_ / L"viewer.record.txt";
-  test::EnvironmentOverride recordFile(L"SFX_RECORD_FILE", record.c_str());
-  StubState state;
-
-  ShowReadMeFile(state, Package(L"ShowReadMe.sfxreadme"), nullptr);
-
-  const std::wstring path = state.readMeFolder + L"\\ShowReadMe.sfxreadme";
-  const bool opened = test::WaitForFile(record, 10000);
-  const std::wstring value = ReadMeValue(HKEY_LOCAL_MACHINE);
-  RemoveReadMeFolder(state, SystemReadMeEnvironment());
-  for (const wchar_t* key : {L".sfxreadme", L"SfxExtractionTests.ReadMe"}) {
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, key);
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, key);
-  }
-
-  EXPECT_EQ(state.readMeFolder, Tmp() + L"\\" + kReadMeFolderName);
-  ASSERT_TRUE(opened);
-  test::Record seen = test::ReadRecord(record);
-  EXPECT_EQ(seen[L"argc"], L"2");
-  EXPECT_EQ(seen[L"arg1"], path);
-  EXPECT_EQ(seen[L"commandline"], L"\"" + test::RecorderPath() + L"\"  \"" + path + L"\"");
-  EXPECT_EQ(value, RemoveFolderCommand(state.readMeFolder));
-  EXPECT_EQ(ReadMeValue(HKEY_LOCAL_MACHINE), L"<none>");
-}
-
 }  // namespace
-}  // namespace sfx
+}  // namespace sfx::test

@@ -51,7 +51,19 @@ TEST(StubLogicTest, NamesFromAppName) {
       // Dots and blanks alone would name the existing folder itself.
       {L"...1.10", L"Corvanta 12", L"...1.10"},
       {L" . .1.10", L"Corvanta 12", L" . .1.10"},
-      {L"A.1.10", L"A.", L"A.1.10"},
+      // A trailing dot is stripped by the system: "A." would be the folder "A".
+      {L"A.1.10", L"Corvanta 12", L"A.1.10"},
+      // Not one plain folder level: neither name comes from it. cmd.exe would
+      // expand %USERNAME% in the RunOnce command at the next log-on.
+      {L"..\\..\\%USERNAME%", L"Corvanta 12", L"Corvanta 12"},
+      {L"%USERNAME%1.10", L"Corvanta 12", L"Corvanta 12"},
+      {L"Acme\\Suite1.10", L"Corvanta 12", L"Corvanta 12"},
+      {L"Acme/Suite1.10", L"Corvanta 12", L"Corvanta 12"},
+      {L"..", L"Corvanta 12", L"Corvanta 12"},
+      {L"Acme: Suite1.10", L"Corvanta 12", L"Corvanta 12"},
+      {L"COM1.1.10", L"Corvanta 12", L"Corvanta 12"},
+      {L"Acme\tSuite1.10", L"Corvanta 12", L"Corvanta 12"},
+      {L"Suite 100%1.10", L"Corvanta 12", L"Corvanta 12"},
   };
   for (const auto& c : kCases) {
     PackageNames names = NamesFromAppName(c.appName, L"Corvanta 12");

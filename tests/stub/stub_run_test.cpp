@@ -12,6 +12,7 @@
 #include "common/unique_handle.h"
 #include "common/text.h"
 #include "tests/stub/stub_run_support.h"
+#include "tests/support/environment_override.h"
 #include "tests/support/test_support.h"
 
 namespace sfx {
@@ -345,13 +346,19 @@ TEST_F(StubRunTest, AutomaticStartRefusals) {
                   L"Unpacking " + name + L" Installer");
     ExpectExit(process);
   }
-  // A default folder that cannot be created: messages 15 and 19.
+  // A default folder that cannot be created, below a TMP that no folder can
+  // be named (an application name that is no folder name gives way to the
+  // product name instead): messages 15 and 19.
   {
-    const std::wstring name = L"Bad|Name";
-    const std::wstring folder = test::LongTempFolder() + L"\\" + name + L"1.10";
+    const std::wstring name = Unique(L"BadPlace");
+    const std::wstring tmp = test::LongTempFolder() + L"\\Bad|Place";
+    const std::wstring folder = tmp + L"\\" + name + L"1.10";
+    const std::wstring package = Package(L"badname.exe", {{Entry(L"setup.exe"), AppName(name + L"1.10")}});
     test::StubProcess process;
-    ASSERT_TRUE(process.Start(
-        Package(L"badname.exe", {{Entry(L"setup.exe"), AppName(name + L"1.10")}})));
+    {
+      test::EnvironmentOverride badTmp(L"TMP", tmp.c_str());
+      ASSERT_TRUE(process.Start(package));
+    }
     const std::wstring title = L"Unpacking " + name + L" Installer";
     ExpectMessage(process.id(),
                   L"The temporary location you specified may contain invalid character(s) or you "

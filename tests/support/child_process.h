@@ -26,6 +26,7 @@ class ChildProcess {
   bool Start(const std::wstring& exePath, const std::wstring& arguments = {});
   bool HasEnded() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; }
   DWORD id() const { return id_; }
+  HANDLE handle() const { return process_.get(); }
   // True when the process has ended within `timeoutMs`.
   bool WaitForExit(DWORD timeoutMs);
   // The same, with the exit code in `*exitCode` when it has ended.

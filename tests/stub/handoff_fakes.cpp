@@ -1,0 +1,95 @@
+#include "tests/stub/handoff_fakes.h"
+
+#include "common/cleanup.h"
+#include "common/folder_tools.h"
+#include "stub/extraction_worker.h"
+
+namespace sfx::test {
+
+const std::wstring kUnpackedValue = std::wstring(kRunOnceKeyPath) + L"\\DeleteUnpacked-test";
+const std::wstring kReadMeValue = std::wstring(kRunOnceKeyPath) + L"\\DeleteReadMe-test";
+
+LaunchLog g_launch;
+DWORD g_launchError = 0;
+HKEY g_runOnceRoot = nullptr;
+int g_hideCalls = 0;
+std::function<void()> g_duringLaunch;
+
+BOOL FakeLaunch(const wchar_t* program, CommandLineBuffer& arguments, STARTUPINFOW& startup,
+                bool wait) {
+  ++g_launch.calls;
+  g_launch.program = program;
+  g_launch.arguments = arguments;
+  g_launch.currentFolder = CurrentFolder();
+  g_launch.wait = wait;
+  g_launch.hiddenBefore = g_hideCalls;
+  EXPECT_EQ(startup.wShowWindow, SW_SHOW);
+  EXPECT_EQ(startup.dwFlags, 0u);
+  g_launch.valueDuringLaunch =
+      RegistryTestRoot::ReadString(g_runOnceRoot, kUnpackedValue, &g_launch.valueText);
+  if (g_duringLaunch) g_duringLaunch();
+  if (g_launchError == 0) return TRUE;
+  SetLastError(g_launchError);
+  return FALSE;
+}
+
+DWORD g_now = 0;
+std::vector<DWORD> g_pauses;
+std::function<void()> g_onPause;
+DWORD FakeTicks() { return g_now; }
+void FakePause(DWORD milliseconds) {
+  g_pauses.push_back(milliseconds);
+  g_now += milliseconds;
+  if (g_onPause) g_onPause();
+}
+
+void FakeWindow::ShowDoneAndHide() { ++g_hideCalls; }
+void FakeWindow::Hide() { ++g_hideCalls; }
+void FakeWindow::ShowError(UINT id, const std::vector<std::wstring>& args) {
+  messages.push_back({id, args, g_launch.calls, Exists(cleanupRoot)});
+}
+
+void HandOffTest::SetUp() {
+  g_launch = LaunchLog();
+  g_launchError = 0;
+  window_ = FakeWindow();
+  g_runOnceRoot = runOnce_.get();
+  g_hideCalls = 0;
+  g_duringLaunch = nullptr;
+  // The clock starts just before the tick count wraps.
+  g_now = 0xFFFFF000u;
+  g_pauses.clear();
+  g_onPause = nullptr;
+}
+
+void HandOffTest::TearDown() {
+  g_duringLaunch = nullptr;
+  g_onPause = nullptr;
+}
+
+HandOffEnvironment HandOffTest::Environment() const {
+  return {FakeLaunch, {runOnce_.get(), {FakeTicks, FakePause}, L"test"}};
+}
+
+HandOffJob HandOffTest::Extract(const std::vector<std::wstring>& names, bool deleteAfterInstall) {
+  std::vector<RawEntry> entries;
+  for (const std::wstring& name : names)
+    entries.push_back({U16(name), "data of " + std::string(name.begin(), name.end())});
+  archive_.reset();  // it holds the previous package open against writers
+  archive_ = std::make_unique<PackageArchive>(WritePackage(temp_.path(), L"package.exe", entries));
+  HandOffJob job;
+  job.archive = archive_.get();
+  job.targetFolder = temp_ / L"unpack\\Product";
+  job.cleanupRoot = FindCleanupRoot(job.targetFolder);
+  job.deleteAfterInstall = deleteAfterInstall;
+  window_.cleanupRoot = job.cleanupRoot;
+  EXPECT_EQ(archive_->ExtractAll(job.targetFolder, nullptr, nullptr), kResultSuccess);
+  return job;
+}
+
+std::wstring HandOffTest::UnpackedValue() const {
+  std::wstring text;
+  return RegistryTestRoot::ReadString(runOnce_.get(), kUnpackedValue, &text) ? text : L"<none>";
+}
+
+}  // namespace sfx::test
