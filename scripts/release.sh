@@ -7,7 +7,8 @@
 #                                    and bin/sfxpack.exe (x86_64), the programs of
 #                                    both architectures, README and licences
 # Two runs give the same bytes: every time stamp is SOURCE_DATE_EPOCH (by
-# default the last commit's time), owners are root, members are sorted.
+# default the last commit's time; 0 outside a checkout), owners are root,
+# members are sorted.
 #
 # usage: scripts/release.sh [OUTPUT_FOLDER]   (default build/release)
 set -euo pipefail
@@ -18,7 +19,7 @@ mkdir -p "$build/logs"
 "$root/scripts/build.sh" >"$build/logs/release-build.log" 2>&1 ||
   { echo "the build failed: see $build/logs/release-build.log" >&2; exit 1; }
 
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/native/CMakeCache.txt")
 name=corvanta-sfx
 stage=$(mktemp -d)
