@@ -6,6 +6,7 @@ tool=$1
 runner=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+work=$(cd "$work" && pwd -P)  # as the program finds its own path
 passed=0
 failed=0
 
@@ -141,6 +142,57 @@ json_check "verify --json names the damage" "d['verdict'] == 'damaged' and \
 run verify --json "$(winpath "$work/missing.exe")"
 check "verify --json of a missing package" 3
 json_check "a missing package is unreadable" "d['verdict'] == 'unreadable' and d['entries'] == []"
+
+# Which stub a build packs: --stub, else SFXPACK_STUB, else the one installed
+# for --arch (win64 unless given) in share/corvanta-sfx beside sfxpack's
+# folder; the first line names it. Program images made of headers alone
+# show an architecture that disagrees with --arch.
+pe_headers() {  # 32 or 64
+  python3 -c 'import struct, sys
+wide = sys.argv[1] == "64"
+b = bytearray(512); b[0:2] = b"MZ"; struct.pack_into("<I", b, 0x3C, 0x40); b[0x40:0x44] = b"PE\0\0"
+struct.pack_into("<H", b, 0x54, 240 if wide else 224); struct.pack_into("<H", b, 0x58, 0x20B if wide else 0x10B)
+struct.pack_into("<I", b, 0x58 + (108 if wide else 92), 16); sys.stdout.buffer.write(b)' "$1"
+}
+inst="$work/inst"
+stubs="$inst/share/corvanta-sfx"
+mkdir -p "$inst/bin" "$stubs/win64" "$stubs/win32" "$work/alone"
+cp "$tool" "$inst/bin/"; cp "$tool" "$work/alone/"
+pe_headers 64 >"$stubs/win64/sfxstub.exe"
+pe_headers 32 >"$stubs/win32/sfxstub.exe"
+installed_tool="$inst/bin/$(basename "$tool")"
+stub_case() {  # expected exit code, expected first line or error text, [SFXPACK_STUB value], build arguments...
+  local code=$1 text=$2 variable=$3; shift 3
+  local saved=$tool; tool=$installed_tool
+  SFXPACK_STUB=$variable run build "$(winpath "$work/list.txt")" --out "$(winpath "$work/chosen.exe")" "$@"
+  tool=$saved
+  if [ "$code" = 0 ]; then
+    [ "$(head -n 1 "$work/stdout" | tr -d '\r')" = "$text" ] && check "first line '$text'" 0 ||
+      { failed=$((failed + 1)); echo "FAIL: first line is not '$text'"; cat "$work/stdout"; }
+  else
+    check "stub choice: $text" "$code" "$text"
+  fi
+}
+stub_case 0 "stub (win64): $(winpath "$stubs/win64/sfxstub.exe")" ""
+cmp -s -n 512 "$stubs/win64/sfxstub.exe" "$work/chosen.exe" && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: the package does not start with the installed stub"; }
+stub_case 0 "stub (win32): $(winpath "$stubs/win32/sfxstub.exe")" "" --arch win32
+cmp -s -n 512 "$stubs/win32/sfxstub.exe" "$work/chosen.exe" && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: --arch win32 did not pack the win32 stub"; }
+stub_case 0 "stub (SFXPACK_STUB): $(winpath "$work/stub.exe")" "$(winpath "$work/stub.exe")"
+stub_case 0 "stub (--stub): $(winpath "$stubs/win32/sfxstub.exe")" "$(winpath "$work/stub.exe")" \
+  --stub "$(winpath "$stubs/win32/sfxstub.exe")"
+stub_case 2 "is a win64 program, not --arch win32" "" --arch win32 --stub "$(winpath "$stubs/win64/sfxstub.exe")"
+stub_case 2 "is a win32 program, not --arch win64" "$(winpath "$stubs/win32/sfxstub.exe")" --arch win64
+stub_case 2 "--arch is win64 or win32" "" --arch x86_64
+stub_case 3 "no stub at $(winpath "$work/gone.exe") (SFXPACK_STUB)" "$(winpath "$work/gone.exe")"
+tool="$work/alone/$(basename "$tool")" run build "$(winpath "$work/list.txt")" --out "$(winpath "$work/chosen.exe")"
+check "no stub beside a lone sfxpack" 3 "$(winpath "$work/share/corvanta-sfx/win64/sfxstub.exe")"
+
+run --version
+check "--version" 0 "sfxpack "
+tr -d '\r' <"$work/stdout" | grep -qxE 'sfxpack [0-9]+\.[0-9]+\.[0-9]+' && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: --version is not 'sfxpack X.Y.Z'"; cat "$work/stdout"; }
 
 run frobnicate
 check "unknown command" 2 "usage:"
