@@ -1,4 +1,4 @@
-// The writer's entry data when several threads compress: workers deflate
+// The writer's entry data when several threads compress: workers compress
 // entries ahead, this thread writes their streams in table order and makes
 // every progress call, exactly as the one-by-one writer does.
 #include <utility>
@@ -21,7 +21,7 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
   for (int i = 0; i < entryCount_; ++i) sources.push_back(entries_[i].sourcePath);
   size_t window = writeWindowBytes_ ? writeWindowBytes_
                                     : kDefaultWriteWindowPerJob * static_cast<size_t>(jobs);
-  EntryCompressionQueue queue(std::move(sources), jobs, window, &cancelled_);
+  EntryCompressionQueue queue(std::move(sources), writeMethod_, jobs, window, &cancelled_);
   if (queue.Workers() == 0) return WriteEntriesOneByOne(file, callback, context);
 
   int64_t sizesBefore = 0;
@@ -48,13 +48,13 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
         return kResultWriteFailed;
       compressed += static_cast<int64_t>(piece.bytes.size());
       packed = piece.consumed;
-      if (piece.kind == CompressedPiece::kEnd) break;
       if (callback && piece.consumed != reported) {
         reported = piece.consumed;
         ReportPercent(reported, callback, context);
         int64_t consumed = sizesBefore + reported;
         callback(kProgressSourceBytes, &consumed, context);
       }
+      if (piece.kind == CompressedPiece::kEnd) break;
     }
     if (offset + compressed > format::kMaxOffset) return kResultWriteFailed;
     entry.compressedSize = static_cast<int32_t>(compressed);

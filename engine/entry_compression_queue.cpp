@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/file_layer.h"
-#include "engine/package_format.h"
+#include "engine/entry_compressor.h"
 
 namespace sfx {
 
@@ -19,14 +19,11 @@ int ResolveJobs(int jobs) {
   return jobs > 0 ? jobs : ProcessorCount();
 }
 
-bool BeginEntryStream(z_stream* stream) {
-  return deflateInit_(stream, 6, "1.1.4", static_cast<int>(sizeof(z_stream))) == Z_OK;
-}
-
-EntryCompressionQueue::EntryCompressionQueue(std::vector<std::wstring> sources, int jobs,
+EntryCompressionQueue::EntryCompressionQueue(std::vector<std::wstring> sources,
+                                             format::EntryMethod method, int jobs,
                                              size_t windowBytes,
                                              const std::atomic<bool>* cancelled)
-    : sources_(std::move(sources)), windowBytes_(windowBytes), cancelled_(cancelled),
+    : sources_(std::move(sources)), method_(method), windowBytes_(windowBytes), cancelled_(cancelled),
       slots_(sources_.size()) {
   int wanted = jobs < 1 ? 1 : jobs;
   if (wanted > static_cast<int>(sources_.size())) wanted = static_cast<int>(sources_.size());
@@ -104,14 +101,43 @@ void EntryCompressionQueue::WorkerLoop() {
   }
 }
 
-// The same loop as the single-threaded writer's, with larger buffers and the
-// output handed over in pieces instead of written.
+// Hands the entry's bytes over in pieces of about kOutputSize, and at least
+// one piece per kProgressStep of input so that progress keeps moving on data
+// that compresses to almost nothing.
+class EntryCompressionQueue::PieceSink : public EntrySink {
+ public:
+  PieceSink(EntryCompressionQueue& queue, int index) : queue_(queue), index_(index) {}
+  bool Write(const unsigned char* data, size_t size) override {
+    pending_.insert(pending_.end(), data, data + size);
+    return true;
+  }
+  void Progress(int64_t consumed) override {
+    consumed_ = consumed;
+    if (pending_.size() >= kOutputSize || consumed - reportedAt_ >= kProgressStep)
+      pushed_ = Push(CompressedPiece::kData) && pushed_;
+  }
+  bool Stopping() override { return !pushed_ || queue_.Stopping(); }
+  // Queues what is pending as a piece of `kind`; false when stopped meanwhile.
+  bool Push(CompressedPiece::Kind kind) {
+    CompressedPiece piece;
+    piece.kind = kind;
+    piece.bytes.swap(pending_);
+    piece.consumed = consumed_;
+    reportedAt_ = consumed_;
+    return queue_.Push(index_, std::move(piece));
+  }
+  void SetConsumed(int64_t consumed) { consumed_ = consumed; }
+
+ private:
+  EntryCompressionQueue& queue_;
+  const int index_;
+  std::vector<unsigned char> pending_;
+  int64_t consumed_ = 0;
+  int64_t reportedAt_ = 0;
+  bool pushed_ = true;
+};
+
 void EntryCompressionQueue::CompressEntry(int index) {
-  auto signalStopped = [&] {
-    std::lock_guard<Mutex> lock(mutex_);
-    stopped_ = true;
-    pieceReady_.NotifyAll();
-  };
   File source = File::OpenRead(sources_[index]);
   if (!source.IsOpen()) {
     CompressedPiece failed;
@@ -124,72 +150,30 @@ void EntryCompressionQueue::CompressEntry(int index) {
   opened.sourceLength = source.Length();
   if (!Push(index, std::move(opened))) return;
 
-  z_stream stream{};
-  if (!BeginEntryStream(&stream)) {
-    CompressedPiece failed;
-    failed.kind = CompressedPiece::kFailed;
-    Push(index, std::move(failed));
-    return;
-  }
   std::vector<unsigned char> input(kReadSize);
   std::vector<unsigned char> output(kOutputSize);
-  stream.next_out = output.data();
-  stream.avail_out = static_cast<uInt>(output.size());
-  int64_t reportedAt = 0;
-
-  // Hands over what deflate produced so far.
-  auto pushOutput = [&](CompressedPiece::Kind kind) {
-    CompressedPiece piece;
-    piece.kind = kind;
-    piece.bytes.assign(output.data(), stream.next_out);
-    piece.consumed = static_cast<int64_t>(stream.total_in);
-    stream.next_out = output.data();
-    stream.avail_out = static_cast<uInt>(output.size());
-    reportedAt = piece.consumed;
-    return Push(index, std::move(piece));
-  };
-  auto finish = [&](CompressedPiece::Kind kind) {
-    deflateEnd(&stream);
-    if (kind == CompressedPiece::kStopped) {
-      signalStopped();
-      return;
-    }
-    CompressedPiece last;
-    last.kind = kind;
-    Push(index, std::move(last));
-  };
-
-  for (;;) {
-    if (Stopping()) return finish(CompressedPiece::kStopped);
-    if (stream.avail_in == 0) {
-      size_t got = 0;
-      if (!source.Read(input.data(), input.size(), &got) ||
-          static_cast<int64_t>(stream.total_in) + static_cast<int64_t>(got) > format::kMaxOffset)
-        return finish(CompressedPiece::kReadFailed);
-      if (got == 0) break;
-      stream.next_in = input.data();
-      stream.avail_in = static_cast<uInt>(got);
-    }
-    int status = deflate(&stream, Z_NO_FLUSH);
-    bool due = stream.avail_out == 0 ||
-               static_cast<int64_t>(stream.total_in) - reportedAt >= kProgressStep;
-    if (due && !pushOutput(CompressedPiece::kData)) return finish(CompressedPiece::kStopped);
-    if (status != Z_OK) break;
-  }
+  const EntryBuffers buffers{input.data(), input.size(), output.data(), output.size()};
+  PieceSink sink(*this, index);
+  const EntryCompression done = sfx::CompressEntry(method_, source, opened.sourceLength, sink, buffers);
   source.Close();
-  // The last input shows as progress before the stream's tail.
-  if (static_cast<int64_t>(stream.total_in) != reportedAt && !pushOutput(CompressedPiece::kData))
-    return finish(CompressedPiece::kStopped);
-  for (;;) {
-    if (Stopping()) return finish(CompressedPiece::kStopped);
-    int status = deflate(&stream, Z_FINISH);
-    if (status == Z_STREAM_END) break;
-    if (status != Z_OK) return finish(CompressedPiece::kFailed);
-    if (stream.avail_out == 0 && !pushOutput(CompressedPiece::kData))
-      return finish(CompressedPiece::kStopped);
+  sink.SetConsumed(done.consumed);
+  switch (done.outcome) {
+    case EntryCompression::kDone:
+      sink.Push(CompressedPiece::kEnd);
+      return;
+    case EntryCompression::kReadFailed:
+      sink.Push(CompressedPiece::kReadFailed);
+      return;
+    case EntryCompression::kFailed:
+      sink.Push(CompressedPiece::kFailed);
+      return;
+    case EntryCompression::kStopped:
+    case EntryCompression::kWriteFailed:  // the sink refuses only when stopped
+      break;
   }
-  pushOutput(CompressedPiece::kEnd);
-  deflateEnd(&stream);
+  std::lock_guard<Mutex> lock(mutex_);
+  stopped_ = true;
+  pieceReady_.NotifyAll();
 }
 
 }  // namespace sfx

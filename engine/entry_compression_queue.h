@@ -1,16 +1,13 @@
 // EntryCompressionQueue: compresses a list of source files on worker threads,
-// each file into its own zlib stream, and hands the streams back to one
-// consuming thread piece by piece, entry by entry, in list order. The streams
-// are byte for byte what the single-threaded writer produces, because both
-// start them with BeginEntryStream and deflate's output does not depend on
-// how its input and output buffers are cut.
+// each file into its own entry data, and hands the data back to one consuming
+// thread piece by piece, entry by entry, in list order. The data is byte for
+// byte what the single-threaded writer produces: both go through
+// CompressEntry.
 //
-// Memory: queued output is held up to `windowBytes` (plus one piece of at
-// most 128 KiB); a worker that would go past it waits. The consumer's current
+// Memory: queued output is held up to `windowBytes` (plus one piece of
+// at most 256 KiB); a worker that would go past it waits. The consumer's current
 // entry may always queue one piece, so the queue always moves.
 #pragma once
-#include <zlib.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +16,12 @@
 #include <vector>
 
 #include "common/worker_thread.h"
+#include "engine/package_format.h"
 
 namespace sfx {
 
 // The number of threads for `jobs`: one per processor for 0, else `jobs`.
 int ResolveJobs(int jobs);
-
-// Starts `stream` (zero-initialised) as an entry's zlib stream: level 6,
-// default window, memory level and strategy. False when zlib refuses.
-bool BeginEntryStream(z_stream* stream);
 
 struct CompressedPiece {
   enum Kind {
@@ -35,7 +29,7 @@ struct CompressedPiece {
     kData,        // bytes of the stream; consumed says how far the source was read
     kEnd,         // the stream is complete (bytes may hold its last part)
     kCannotOpen,  // the source cannot be opened; nothing else follows
-    kFailed,      // zlib failed; nothing else follows
+    kFailed,      // the compressor failed; nothing else follows
     kReadFailed,  // the source could not be read, or grew past what the format
                   // holds; nothing else follows
     kStopped,     // the queue was stopped or cancelled; nothing else follows
@@ -48,10 +42,11 @@ struct CompressedPiece {
 
 class EntryCompressionQueue {
  public:
-  // Starts up to `jobs` workers over `sources`. They stop early when
-  // `*cancelled` becomes true (the pointer must outlive the queue).
-  EntryCompressionQueue(std::vector<std::wstring> sources, int jobs, size_t windowBytes,
-                        const std::atomic<bool>* cancelled);
+  // Starts up to `jobs` workers over `sources`, compressing with `method`.
+  // They stop early when `*cancelled` becomes true (the pointer must outlive
+  // the queue).
+  EntryCompressionQueue(std::vector<std::wstring> sources, format::EntryMethod method, int jobs,
+                        size_t windowBytes, const std::atomic<bool>* cancelled);
   ~EntryCompressionQueue();  // stops and joins the workers
   EntryCompressionQueue(const EntryCompressionQueue&) = delete;
   EntryCompressionQueue& operator=(const EntryCompressionQueue&) = delete;
@@ -73,6 +68,7 @@ class EntryCompressionQueue {
     size_t bytes = 0;  // sum of pieces' byte counts
   };
 
+  class PieceSink;
   static void RunWorker(void* queue);
   void WorkerLoop();
   void CompressEntry(int index);
@@ -82,6 +78,7 @@ class EntryCompressionQueue {
   bool Stopping() const { return stop_.load() || cancelled_->load(); }
 
   const std::vector<std::wstring> sources_;
+  const format::EntryMethod method_;
   const size_t windowBytes_;
   const std::atomic<bool>* const cancelled_;
   std::atomic<bool> stop_{false};
