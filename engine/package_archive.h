@@ -148,6 +148,7 @@ class PackageArchive {
   // How entries are compressed: zlib (the default, a "1.10" package) or
   // LZMA (a "1.20" package, which readers that know only zlib refuse).
   void SetEntryMethod(format::EntryMethod method) { writeMethod_ = method; }
+  format::EntryMethod WriteMethod() const { return writeMethod_; }
   // Appends entry data, table and trailer to `file`, which is open for
   // reading and writing and positioned at its end. Returns 1008 (also after
   // Cancel), 1006 when a source cannot be opened or read or has grown to
