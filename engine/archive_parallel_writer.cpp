@@ -18,10 +18,15 @@ void PackageArchive::SetWriteJobs(int jobs, size_t windowBytes) {
 int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallback callback,
                                            void* context) {
   std::vector<std::wstring> sources;
-  for (int i = 0; i < entryCount_; ++i) sources.push_back(entries_[i].sourcePath);
+  std::vector<int64_t> sizes;
+  for (int i = 0; i < entryCount_; ++i) {
+    sources.push_back(entries_[i].sourcePath);
+    sizes.push_back(entries_[i].unpackedSize);
+  }
   size_t window = writeWindowBytes_ ? writeWindowBytes_
                                     : kDefaultWriteWindowPerJob * static_cast<size_t>(jobs);
-  EntryCompressionQueue queue(std::move(sources), writeMethod_, jobs, window, &cancelled_);
+  EntryCompressionQueue queue(std::move(sources), std::move(sizes), writeMethod_, jobs, window,
+                              &cancelled_);
   if (queue.Workers() == 0) return WriteEntriesOneByOne(file, callback, context);
 
   int64_t sizesBefore = 0;

@@ -13,6 +13,15 @@ constexpr size_t kOutputSize = size_t{128} << 10;
 // A piece goes out at the latest after this much input, so that progress
 // keeps moving on data that compresses to almost nothing.
 constexpr int64_t kProgressStep = int64_t{1} << 20;
+// Entries from this size on may be compressed ahead of table order.
+constexpr int64_t kLargeEntryBytes = int64_t{1} << 20;
+
+// More than either method makes of `size` bytes that do not compress: zlib
+// adds 5 bytes per stored block of up to 64 KiB, LZMA a few bytes per
+// literal run, and both a small header and trailer.
+size_t WorstCaseOutput(int64_t size) {
+  return static_cast<size_t>(size + size / 64 + (int64_t{64} << 10));
+}
 }  // namespace
 
 int ResolveJobs(int jobs) {
@@ -20,11 +29,14 @@ int ResolveJobs(int jobs) {
 }
 
 EntryCompressionQueue::EntryCompressionQueue(std::vector<std::wstring> sources,
+                                             std::vector<int64_t> sizes,
                                              format::EntryMethod method, int jobs,
                                              size_t windowBytes,
                                              const std::atomic<bool>* cancelled)
-    : sources_(std::move(sources)), method_(method), windowBytes_(windowBytes), cancelled_(cancelled),
-      slots_(sources_.size()) {
+    : sources_(std::move(sources)), sizes_(std::move(sizes)), method_(method),
+      windowBytes_(windowBytes), cancelled_(cancelled), slots_(sources_.size()),
+      claimed_(sources_.size(), false) {
+  sizes_.resize(sources_.size(), 0);
   int wanted = jobs < 1 ? 1 : jobs;
   if (wanted > static_cast<int>(sources_.size())) wanted = static_cast<int>(sources_.size());
   workers_.reserve(static_cast<size_t>(wanted));
@@ -55,7 +67,7 @@ CompressedPiece EntryCompressionQueue::Take(int index) {
   std::unique_lock<Mutex> lock(mutex_);
   if (index != head_) {
     for (int i = head_; i < index; ++i) {  // whatever the consumer skipped
-      held_ -= slots_[i].bytes;
+      held_ -= slots_[i].bytes + slots_[i].reserved;
       slots_[i] = Slot{};
     }
     head_ = index;
@@ -76,12 +88,24 @@ bool EntryCompressionQueue::Push(int index, CompressedPiece piece) {
   std::unique_lock<Mutex> lock(mutex_);
   const size_t size = piece.bytes.size();
   Slot& slot = slots_[index];
-  // The current entry may always queue one piece once the consumer has taken
-  // the rest, so the window never stops the queue.
-  roomFreed_.Wait(lock, [&] {
-    return held_ + size <= windowBytes_ || (index == head_ && slot.bytes == 0) || stop_.load();
-  });
+  const bool last = piece.kind != CompressedPiece::kOpened && piece.kind != CompressedPiece::kData;
+  if (size <= slot.reserved) {
+    // Room taken when the entry was claimed: already counted in held_.
+    slot.reserved -= size;
+    held_ -= size;
+  } else {
+    // The current entry may always queue one piece once the consumer has
+    // taken the rest, so the window never stops the queue.
+    roomFreed_.Wait(lock, [&] {
+      return held_ + size <= windowBytes_ || (index == head_ && slot.bytes == 0) || stop_.load();
+    });
+  }
   if (stop_.load()) return false;
+  if (last && slot.reserved > 0) {  // room the entry did not need
+    held_ -= slot.reserved;
+    slot.reserved = 0;
+    roomFreed_.NotifyAll();
+  }
   slot.bytes += size;
   held_ += size;
   slot.pieces.push_back(std::move(piece));
@@ -94,11 +118,35 @@ void EntryCompressionQueue::WorkerLoop() {
     int index;
     {
       std::lock_guard<Mutex> lock(mutex_);
-      if (stop_.load() || nextClaim_ >= static_cast<int>(sources_.size())) return;
-      index = nextClaim_++;
+      index = ClaimNext();
+      if (stop_.load() || index < 0) return;
     }
     CompressEntry(index);
   }
+}
+
+// Entries are taken in table order, except that the largest entry left goes
+// first when the window can hold its whole output now. Otherwise a large
+// entry near the end of the table is compressed last, on one thread, while
+// the others have nothing left to do. Its room is reserved at once, so it
+// never waits for the writer, and held output stays within the window.
+int EntryCompressionQueue::ClaimNext() {
+  while (nextClaim_ < static_cast<int>(sources_.size()) && claimed_[nextClaim_]) ++nextClaim_;
+  if (nextClaim_ >= static_cast<int>(sources_.size())) return -1;
+  int largest = nextClaim_;
+  for (int i = nextClaim_ + 1; i < static_cast<int>(sources_.size()); ++i)
+    if (!claimed_[i] && sizes_[i] > sizes_[largest]) largest = i;
+  int index = nextClaim_;
+  if (largest != nextClaim_ && sizes_[largest] >= kLargeEntryBytes) {
+    const size_t room = WorstCaseOutput(sizes_[largest]);
+    if (held_ + room <= windowBytes_) {
+      index = largest;
+      slots_[index].reserved = room;
+      held_ += room;
+    }
+  }
+  claimed_[index] = true;
+  return index;
 }
 
 // Hands the entry's bytes over in pieces of about kOutputSize, and at least

@@ -6,7 +6,9 @@
 //
 // Memory: queued output is held up to `windowBytes` (plus one piece of
 // at most 256 KiB); a worker that would go past it waits. The consumer's current
-// entry may always queue one piece, so the queue always moves.
+// entry may always queue one piece, so the queue always moves. Entries are
+// compressed in table order, except that a large entry may go first when the
+// window can hold all of its output (ClaimNext).
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -43,10 +45,12 @@ struct CompressedPiece {
 class EntryCompressionQueue {
  public:
   // Starts up to `jobs` workers over `sources`, compressing with `method`.
-  // They stop early when `*cancelled` becomes true (the pointer must outlive
-  // the queue).
-  EntryCompressionQueue(std::vector<std::wstring> sources, format::EntryMethod method, int jobs,
-                        size_t windowBytes, const std::atomic<bool>* cancelled);
+  // `sizes` are the sources' lengths as measured before (they order the
+  // work, not the output). The workers stop early when `*cancelled` becomes
+  // true (the pointer must outlive the queue).
+  EntryCompressionQueue(std::vector<std::wstring> sources, std::vector<int64_t> sizes,
+                        format::EntryMethod method, int jobs, size_t windowBytes,
+                        const std::atomic<bool>* cancelled);
   ~EntryCompressionQueue();  // stops and joins the workers
   EntryCompressionQueue(const EntryCompressionQueue&) = delete;
   EntryCompressionQueue& operator=(const EntryCompressionQueue&) = delete;
@@ -65,19 +69,23 @@ class EntryCompressionQueue {
  private:
   struct Slot {
     std::deque<CompressedPiece> pieces;
-    size_t bytes = 0;  // sum of pieces' byte counts
+    size_t bytes = 0;     // sum of pieces' byte counts
+    size_t reserved = 0;  // room set aside in held_ that no piece uses yet
   };
 
   class PieceSink;
   static void RunWorker(void* queue);
   void WorkerLoop();
   void CompressEntry(int index);
+  // The entry a worker takes next, -1 when none is left. Under the mutex.
+  int ClaimNext();
   // Queues `piece` for entry `index`, waiting for room in the window unless
   // the entry is the consumer's current one. False when stopped meanwhile.
   bool Push(int index, CompressedPiece piece);
   bool Stopping() const { return stop_.load() || cancelled_->load(); }
 
   const std::vector<std::wstring> sources_;
+  std::vector<int64_t> sizes_;
   const format::EntryMethod method_;
   const size_t windowBytes_;
   const std::atomic<bool>* const cancelled_;
@@ -88,8 +96,9 @@ class EntryCompressionQueue {
   ConditionVariable roomFreed_;   // workers wait here
   std::vector<Slot> slots_;
   int head_ = 0;         // the consumer's current entry
-  int nextClaim_ = 0;    // the next entry a worker takes
-  size_t held_ = 0;      // bytes queued in all slots
+  int nextClaim_ = 0;    // the first entry in table order no worker has taken
+  std::vector<bool> claimed_;
+  size_t held_ = 0;      // bytes queued in all slots, and reserved room
   bool stopped_ = false; // a worker saw Stopping() and left its entry unfinished
 
   std::vector<WorkerThread> workers_;
