@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "engine/entry_compression_queue.h"
 #include "engine/entry_compressor.h"
+#include "engine/lzma_entry_encoder.h"
 #include "engine/entry_names.h"
 #include "engine/package_archive.h"
 #include "engine/package_format.h"
@@ -98,6 +99,7 @@ int64_t PackageArchive::RefreshSizes() {
 
 int PackageArchive::WriteArchive(File& file, ProgressCallback callback, void* context) {
   int jobs = ResolveJobs(writeJobs_);
+  if (writeMethod_ == format::EntryMethod::kLzma && jobs > kMaxLzmaJobs) jobs = kMaxLzmaJobs;
   int result = jobs > 1 && entryCount_ > 1 ? WriteEntriesInParallel(file, jobs, callback, context)
                                            : WriteEntriesOneByOne(file, callback, context);
   if (result != kResultSuccess) return result;

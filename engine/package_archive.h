@@ -142,7 +142,8 @@ class PackageArchive {
   // on the calling thread, 0 means one per processor. Whatever the number,
   // the archive is byte for byte the same, and progress comes in order on the
   // calling thread. `windowBytes` bounds the compressed output held for
-  // entries not written yet (0: kDefaultWriteWindowPerJob per thread).
+  // entries not written yet (0: kDefaultWriteWindowPerJob per thread). LZMA
+  // uses at most kMaxLzmaJobs threads, for its encoders' memory.
   void SetWriteJobs(int jobs, size_t windowBytes = 0);
   static constexpr size_t kDefaultWriteWindowPerJob = size_t{16} << 20;
   // How entries are compressed: zlib (the default, a "1.10" package) or
