@@ -61,8 +61,11 @@ DecodeOutcome DecodeLzmaEntry(ByteSource& source, const EntrySpan& span, OutputF
   if (dictionary > format::kMaxLzmaDictionary) return DecodeOutcome::kFailed;
   // No match reaches further back than the entry's own start, so a window of
   // the unpacked size serves any larger dictionary (and never wraps then).
-  const size_t windowBytes = static_cast<size_t>(
-      std::max<int64_t>(1, std::min<int64_t>(std::max<uint32_t>(dictionary, 4096), span.unpackedSize)));
+  // Never below the decoder's smallest dictionary, 4 KiB: the decoder writes
+  // a symbol at its position before it compares it with its limit.
+  constexpr int64_t kSmallestWindow = 4096;
+  const size_t windowBytes = static_cast<size_t>(std::max<int64_t>(
+      kSmallestWindow, std::min<int64_t>(dictionary, span.unpackedSize)));
   Decoder decoder;
   if (!decoder.Start(properties, windowBytes)) return DecodeOutcome::kFailed;
   CLzmaDec& state = decoder.state();
@@ -86,13 +89,16 @@ DecodeOutcome DecodeLzmaEntry(ByteSource& source, const EntrySpan& span, OutputF
     const int64_t left = span.unpackedSize - written;
     const size_t limit = static_cast<size_t>(
         std::min<int64_t>(static_cast<int64_t>(state.dicBufSize), static_cast<int64_t>(start) + left));
-    // The stream must end right at the declared size.
-    const ELzmaFinishMode finish =
-        static_cast<int64_t>(limit - start) == left ? LZMA_FINISH_END : LZMA_FINISH_ANY;
+    // Always LZMA_FINISH_ANY: with LZMA_FINISH_END this version of the
+    // decoder goes on past its output limit, out of its window, when damaged
+    // data continues after the declared size. Where the stream ends is
+    // checked below instead: the range coder's code is zero, all input read.
     SizeT inLength = inSize - inPos;
-    if (LzmaDec_DecodeToDic(&state, limit, buffers.packed.data() + inPos, &inLength, finish, &status) != SZ_OK)
+    if (LzmaDec_DecodeToDic(&state, limit, buffers.packed.data() + inPos, &inLength, LZMA_FINISH_ANY,
+                            &status) != SZ_OK)
       return DecodeOutcome::kFailed;
     inPos += inLength;
+    if (state.dicPos > limit) return DecodeOutcome::kFailed;  // data past the declared size
     const size_t produced = state.dicPos - start;
     if (produced > 0) {
       if (!output.Write(state.dic + start, produced)) return DecodeOutcome::kFailed;
@@ -111,8 +117,7 @@ DecodeOutcome DecodeLzmaEntry(ByteSource& source, const EntrySpan& span, OutputF
   }
   // Exactly the declared bytes, the stream ends where its bytes end, and the
   // bytes are the ones that were packed.
-  const bool ended = status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK ||
-                     status == LZMA_STATUS_FINISHED_WITH_MARK;
+  const bool ended = status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK;
   if (!ended || inPos != inSize || unread != 0 || crc != format::GetUint32(check))
     return DecodeOutcome::kFailed;
   observer.Progress(span.compressedSize);
