@@ -19,7 +19,7 @@
 //             check        CRC-32 of the unpacked bytes, uint32 LE
 //           The compressed size counts all of it. A reader refuses a
 //           dictionary above kMaxLzmaDictionary and never allocates more
-//           window than the entry's unpacked size.
+//           window than the entry's unpacked size (or 4 KiB).
 // Packages written with the default method are "1.10" byte for byte.
 #pragma once
 #include <cstddef>
