@@ -169,7 +169,7 @@ int PackageArchive::ParseTrailerAndTable() {
 
   int64_t cursor = marker - format::kVersionSize;
   const unsigned char* version = tail.At(cursor, format::kVersionSize);
-  if (!version || !format::MatchesUnits(version, format::kVersion, 4))
+  if (!version || !format::MethodOfVersion(version, &parsed_.method))
     return Fail(LoadIssue::kBadVersion, kResultNoMarker);
 
   cursor -= format::kCountSize;
@@ -286,12 +286,12 @@ int PackageArchive::ExtractEntry(int index, const std::wstring& destination) {
   return ExtractEntryTo(index, folder, packedAfter);
 }
 
-// Inflates entry `index` into `folder` (which ends in a backslash), reading
+// Decodes entry `index` into `folder` (which ends in a backslash), reading
 // exactly its compressed bytes and writing at most its unpacked size. A name
-// that may not be written, an output file that cannot be written, or a
-// stream that is damaged, ends early, ends late or inflates to another size
-// fails as 1005 and leaves no file. A cancelled entry stops early and counts
-// as extracted, so callers learn of it from the flag.
+// that may not be written, an output file that cannot be written, or data
+// that is damaged, ends early, ends late, decodes to another size or fails
+// its check, fails as 1005 and leaves no file. A cancelled entry stops early
+// and counts as extracted, so callers learn of it from the flag.
 int PackageArchive::ExtractEntryTo(int index, const std::wstring& folder, int64_t packedAfter) {
   const PackageEntry& entry = entries_[index];
   if (!IsSafeEntryName(entry.name)) return kResultWriteFailed;
@@ -299,66 +299,29 @@ int PackageArchive::ExtractEntryTo(int index, const std::wstring& folder, int64_
   std::unique_ptr<OutputFile> output = output_->NewFile(outputPath);
   if (!output) return kResultWriteFailed;
 
-  if (packedBlock_.empty()) {
-    packedBlock_.resize(kExtractBlockBytes);
-    unpackedBlock_.resize(kExtractBlockBytes);
-  }
-  stream_ = z_stream{};
-  stream_.next_out = unpackedBlock_.data();
-  stream_.avail_out = static_cast<uInt>(unpackedBlock_.size());
-  currentEntrySize_ = entry.compressedSize;
-  if (inflateInit_(&stream_, "1.1.4", static_cast<int>(sizeof(z_stream))) != Z_OK) {
-    output.reset();
-    output_->RemoveFile(outputPath);
-    return kResultWriteFailed;
-  }
+  // Progress goes to the callback of the last ExtractAll.
+  class Observer : public DecodeObserver {
+   public:
+    Observer(PackageArchive& archive, int64_t packedAfter) : archive_(archive), packedAfter_(packedAfter) {}
+    bool Cancelled() override { return archive_.IsCancelled(); }
+    void Progress(int64_t packedConsumed) override {
+      if (!archive_.storedCallback_) return;
+      archive_.ReportPercent(packedConsumed, archive_.storedCallback_, archive_.storedContext_);
+      int64_t consumed = packedAfter_ + packedConsumed;
+      archive_.storedCallback_(kProgressPackedBytes, &consumed, archive_.storedContext_);
+    }
 
-  const int64_t declared = entry.unpackedSize;
-  int64_t readAt = entry.dataOffset;
-  int64_t unread = entry.compressedSize;
-  int64_t written = 0;
-  bool failed = false;
-  int status = Z_OK;
-  while (!IsCancelled()) {
-    if (stream_.avail_in == 0 && unread > 0) {
-      size_t want = static_cast<size_t>(std::min<int64_t>(unread, packedBlock_.size()));
-      if (!source_->ReadAt(readAt, packedBlock_.data(), want)) {
-        failed = true;
-        break;
-      }
-      readAt += static_cast<int64_t>(want);
-      unread -= static_cast<int64_t>(want);
-      stream_.next_in = packedBlock_.data();
-      stream_.avail_in = static_cast<uInt>(want);
-    }
-    // With no input left, inflate still gives out what it holds, then
-    // reports that it cannot go on (Z_BUF_ERROR).
-    status = inflate(&stream_, Z_NO_FLUSH);
-    const size_t produced = unpackedBlock_.size() - stream_.avail_out;
-    if (static_cast<int64_t>(produced) > declared - written ||
-        (produced > 0 && !output->Write(unpackedBlock_.data(), produced))) {
-      failed = true;  // more than the table declares, or a write error
-      break;
-    }
-    written += static_cast<int64_t>(produced);
-    stream_.next_out = unpackedBlock_.data();
-    stream_.avail_out = static_cast<uInt>(unpackedBlock_.size());
-    if (status != Z_OK && status != Z_STREAM_END) break;
-    // Also at the stream's end: an entry that fits one block is one step.
-    if (storedCallback_) {
-      ReportPercent(stream_.total_in, storedCallback_, storedContext_);
-      int64_t consumed = packedAfter + static_cast<int64_t>(stream_.total_in);
-      storedCallback_(kProgressPackedBytes, &consumed, storedContext_);
-    }
-    if (status == Z_STREAM_END) break;
-  }
-  // The stream must end exactly where its compressed bytes end, having given
-  // exactly the declared size.
-  const bool complete = !failed && status == Z_STREAM_END && unread == 0 &&
-                        stream_.avail_in == 0 && written == declared;
-  inflateEnd(&stream_);
+   private:
+    PackageArchive& archive_;
+    int64_t packedAfter_;
+  } observer(*this, packedAfter);
+
+  currentEntrySize_ = entry.compressedSize;
+  const EntrySpan span{entry.dataOffset, entry.compressedSize, entry.unpackedSize};
+  const DecodeOutcome outcome =
+      DecodeEntry(parsed_.method, *source_, span, *output, decodeBuffers_, observer);
   output.reset();
-  if (complete || (!failed && IsCancelled())) return kResultSuccess;
+  if (outcome != DecodeOutcome::kFailed) return kResultSuccess;
   output_->RemoveFile(outputPath);
   return kResultWriteFailed;
 }

@@ -4,6 +4,8 @@
 #include "common/folder_listing.h"
 #include "common/text.h"
 #include "engine/entry_compression_queue.h"
+#include "engine/entry_compressor.h"
+#include "engine/lzma_entry_encoder.h"
 #include "engine/entry_names.h"
 #include "engine/package_archive.h"
 #include "engine/package_format.h"
@@ -97,6 +99,7 @@ int64_t PackageArchive::RefreshSizes() {
 
 int PackageArchive::WriteArchive(File& file, ProgressCallback callback, void* context) {
   int jobs = ResolveJobs(writeJobs_);
+  if (writeMethod_ == format::EntryMethod::kLzma && jobs > kMaxLzmaJobs) jobs = kMaxLzmaJobs;
   int result = jobs > 1 && entryCount_ > 1 ? WriteEntriesInParallel(file, jobs, callback, context)
                                            : WriteEntriesOneByOne(file, callback, context);
   if (result != kResultSuccess) return result;
@@ -117,69 +120,58 @@ int PackageArchive::WriteEntriesOneByOne(File& file, ProgressCallback callback, 
   return kResultSuccess;
 }
 
-// Compresses one source into the package as a zlib stream (level 6, default
-// window, memory level and strategy) and records its offset and sizes.
+// Compresses one source into the package with the archive's method and
+// records its offset and sizes.
 int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t sizesBefore,
                                    ProgressCallback callback, void* context) {
   PackageEntry& entry = entries_[index];
   int64_t offset = file.Position();
   if (offset < 0 || offset > kMaxOffset) return kResultWriteFailed;  // past what the format holds
   entry.dataOffset = static_cast<int32_t>(offset);
-
-  stream_ = z_stream{};
-  stream_.avail_out = static_cast<uInt>(outBuffer_.size());
-  stream_.next_out = outBuffer_.data();
   currentEntrySize_ = source.Length();
-  if (!BeginEntryStream(&stream_)) return kResultWriteFailed;
 
-  // Writes what deflate produced; returns how many bytes that was, -1 on error.
-  auto flushOutput = [&]() -> int64_t {
-    size_t produced = outBuffer_.size() - stream_.avail_out;
-    if (produced > 0 && !file.Write(outBuffer_.data(), produced)) return -1;
-    stream_.next_out = outBuffer_.data();
-    stream_.avail_out = static_cast<uInt>(outBuffer_.size());
-    return static_cast<int64_t>(produced);
-  };
+  // Writes straight into the package and reports each step.
+  class FileSink : public EntrySink {
+   public:
+    FileSink(PackageArchive& archive, File& file, int64_t sizesBefore, ProgressCallback callback,
+             void* context)
+        : archive_(archive), file_(file), sizesBefore_(sizesBefore), callback_(callback),
+          context_(context) {}
+    bool Write(const unsigned char* data, size_t size) override { return file_.Write(data, size); }
+    void Progress(int64_t consumed) override {
+      if (!callback_) return;
+      archive_.ReportPercent(consumed, callback_, context_);
+      int64_t total = sizesBefore_ + consumed;
+      callback_(kProgressSourceBytes, &total, context_);
+    }
+    bool Stopping() override { return archive_.IsCancelled(); }
 
-  bool fileError = false;
-  bool sourceError = false;  // unreadable, or grown past what the format holds
-  while (!IsCancelled()) {
-    if (stream_.avail_in == 0) {
-      size_t got = 0;
-      if (!source.Read(inBuffer_.data(), inBuffer_.size(), &got) ||
-          static_cast<int64_t>(stream_.total_in) + static_cast<int64_t>(got) > kMaxOffset) {
-        sourceError = true;
-        break;
-      }
-      stream_.next_in = inBuffer_.data();
-      stream_.avail_in = static_cast<uInt>(got);
-      if (got == 0) break;
-    }
-    int status = deflate(&stream_, Z_NO_FLUSH);
-    if (flushOutput() < 0) { fileError = true; break; }
-    if (status != Z_OK) break;
-    if (callback) {
-      ReportPercent(stream_.total_in, callback, context);
-      int64_t consumed = sizesBefore + static_cast<int64_t>(stream_.total_in);
-      callback(kProgressSourceBytes, &consumed, context);
-    }
-  }
+   private:
+    PackageArchive& archive_;
+    File& file_;
+    int64_t sizesBefore_;
+    ProgressCallback callback_;
+    void* context_;
+  } sink(*this, file, sizesBefore, callback, context);
+
+  const EntryBuffers buffers{inBuffer_.data(), inBuffer_.size(), outBuffer_.data(), outBuffer_.size()};
+  const EntryCompression done = CompressEntry(writeMethod_, source, currentEntrySize_, sink, buffers);
   source.Close();
-  while (!fileError && !sourceError && !IsCancelled()) {
-    int status = deflate(&stream_, Z_FINISH);
-    int64_t written = flushOutput();
-    if (written < 0) fileError = true;
-    if (written <= 0 || status != Z_OK) break;
+  switch (done.outcome) {
+    case EntryCompression::kDone:
+    case EntryCompression::kStopped:  // the caller sees the flag
+      break;
+    case EntryCompression::kReadFailed:
+      return kResultReadFailed;
+    case EntryCompression::kWriteFailed:
+    case EntryCompression::kFailed:
+      return kResultWriteFailed;
   }
-  int64_t compressed = static_cast<int64_t>(stream_.total_out);
-  int64_t packed = static_cast<int64_t>(stream_.total_in);
-  deflateEnd(&stream_);
-  if (sourceError) return kResultReadFailed;
-  if (fileError || offset + compressed > kMaxOffset) return kResultWriteFailed;
-  entry.compressedSize = static_cast<int32_t>(compressed);
+  if (offset + done.produced > kMaxOffset) return kResultWriteFailed;
+  entry.compressedSize = static_cast<int32_t>(done.produced);
   // The table must describe the stream exactly, even when the source
   // changed size after it was measured.
-  if (!IsCancelled()) entry.unpackedSize = static_cast<int32_t>(packed);
+  if (done.outcome == EntryCompression::kDone) entry.unpackedSize = static_cast<int32_t>(done.consumed);
   return kResultSuccess;
 }
 
@@ -204,7 +196,8 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
   bytes.resize(at + format::kCountSize + format::kVersionSize + format::kMarkerSize);
   unsigned char* p = bytes.data() + at;
   format::PutInt32(entryCount_, p);
-  for (int k = 0; k < 4; ++k) p[4 + 2 * k] = static_cast<unsigned char>(format::kVersion[k]);
+  const char16_t* version = format::VersionText(writeMethod_);
+  for (int k = 0; k < format::kVersionUnits; ++k) p[4 + 2 * k] = static_cast<unsigned char>(version[k]);
   for (int k = 0; k < 10; ++k) p[12 + 2 * k] = static_cast<unsigned char>(format::kMarker[k]);
   if (!file.Write(bytes.data(), bytes.size())) return kResultWriteFailed;
 

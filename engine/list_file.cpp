@@ -119,6 +119,7 @@ ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive) {
   // All lines first: the target must be known before a folder is walked.
   ListOutcome outcome;
   std::vector<ListItem> items;
+  std::wstring methodLine;  // the last one wins
   LineReader lines(text);
   for (std::wstring line = lines.Next(); !line.empty(); line = lines.Next()) {
     if (StartsWith(line, L"filepath=") || StartsWith(line, L"folderpath=")) {
@@ -132,6 +133,20 @@ ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive) {
       items.push_back({isFolder, Without(line, key), rootGiven ? Without(root, rootKey) : L"", rootGiven});
     } else if (StartsWith(line, L"target=")) {
       outcome.target = Without(line, L"target=");
+    } else if (StartsWith(line, L"method=")) {
+      methodLine = line;
+    }
+  }
+  if (!methodLine.empty()) {
+    const std::wstring name = methodLine.substr(wcslen(L"method="));
+    if (EqualsNoCase(name, L"zlib")) {
+      archive.SetEntryMethod(format::EntryMethod::kZlib);
+    } else if (EqualsNoCase(name, L"lzma")) {
+      archive.SetEntryMethod(format::EntryMethod::kLzma);
+    } else {
+      outcome.problem = ListProblem::kUnknownMethod;
+      outcome.path = methodLine;
+      return outcome;
     }
   }
   for (const ListItem& item : items) {

@@ -2,8 +2,6 @@
 // from the running program's own file. Knows nothing of windows; progress goes
 // through the ProgressCallback only.
 #pragma once
-#include <zlib.h>
-
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -14,7 +12,9 @@
 
 #include "common/byte_source.h"
 #include "common/file_layer.h"
+#include "engine/entry_decoder.h"
 #include "engine/extraction_output.h"
+#include "engine/package_format.h"
 #include "engine/pe_image.h"
 
 namespace sfx {
@@ -97,7 +97,7 @@ struct PackageEntry {
   std::wstring sourcePath;  // builder only
   int32_t unpackedSize = 0;
   int32_t compressedSize = 0;
-  int32_t dataOffset = 0;  // absolute offset of the entry's zlib stream
+  int32_t dataOffset = 0;  // absolute offset of the entry's data
 };
 
 constexpr int kMaxEntries = 512;
@@ -142,9 +142,14 @@ class PackageArchive {
   // on the calling thread, 0 means one per processor. Whatever the number,
   // the archive is byte for byte the same, and progress comes in order on the
   // calling thread. `windowBytes` bounds the compressed output held for
-  // entries not written yet (0: kDefaultWriteWindowPerJob per thread).
+  // entries not written yet (0: kDefaultWriteWindowPerJob per thread). LZMA
+  // uses at most kMaxLzmaJobs threads, for its encoders' memory.
   void SetWriteJobs(int jobs, size_t windowBytes = 0);
   static constexpr size_t kDefaultWriteWindowPerJob = size_t{16} << 20;
+  // How entries are compressed: zlib (the default, a "1.10" package) or
+  // LZMA (a "1.20" package, which readers that know only zlib refuse).
+  void SetEntryMethod(format::EntryMethod method) { writeMethod_ = method; }
+  format::EntryMethod WriteMethod() const { return writeMethod_; }
   // Appends entry data, table and trailer to `file`, which is open for
   // reading and writing and positioned at its end. Returns 1008 (also after
   // Cancel), 1006 when a source cannot be opened or read or has grown to
@@ -161,6 +166,8 @@ class PackageArchive {
   int LoadTable(bool verifyChecksum);
   bool IsValid(bool verifyChecksum) { return LoadTable(verifyChecksum) == kResultSuccess; }
   int GetEntryCount() const { return entryCount_; }
+  // How the loaded package's entries are compressed.
+  format::EntryMethod LoadedMethod() const { return parsed_.method; }
   const LoadReport& LastLoadReport() const { return report_; }
   // Each of these uses the table as loaded without verification.
   std::wstring GetEntryName(int index);  // empty when the load fails or index is outside
@@ -200,6 +207,7 @@ class PackageArchive {
     int count = 0;                // entries parsed into entries_
     int64_t storedChecksum = -1;  // -1 when the field is not in the file
     pe::SignatureFields signatureFields;  // where the fields are, when signed
+    format::EntryMethod method = format::EntryMethod::kZlib;  // from the version
     bool sumTaken = false;
     uint32_t sum = 0;  // with the signature fields counted as zero when signed
   };
@@ -229,16 +237,14 @@ class PackageArchive {
   std::atomic<bool> cancelled_{false};
   ProgressCallback storedCallback_ = nullptr;
   void* storedContext_ = nullptr;
-  z_stream stream_{};
   std::array<unsigned char, 8192> inBuffer_{};
   std::array<unsigned char, 8192> outBuffer_{};
   // Extraction reads and writes in larger blocks: under Wine each positioned
   // read of the package is a round trip to the server, and each write a
   // system call. Allocated at the first extraction.
-  static constexpr size_t kExtractBlockBytes = size_t{256} << 10;
-  std::vector<unsigned char> packedBlock_;
-  std::vector<unsigned char> unpackedBlock_;
+  DecodeBuffers decodeBuffers_;
   int64_t currentEntrySize_ = 0;
+  format::EntryMethod writeMethod_ = format::EntryMethod::kZlib;
   int writeJobs_ = 1;
   size_t writeWindowBytes_ = 0;
 };

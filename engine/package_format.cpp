@@ -59,15 +59,32 @@ bool SumPrefix(ByteSource& source, int64_t end, ByteSum* sum) {
   return true;
 }
 
-void PutInt32(int32_t value, unsigned char* out) {
-  auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+void PutInt32(int32_t value, unsigned char* out) { PutUint32(static_cast<uint32_t>(value), out); }
+
+int32_t GetInt32(const unsigned char* in) { return static_cast<int32_t>(GetUint32(in)); }
+
+void PutUint32(uint32_t value, unsigned char* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-int32_t GetInt32(const unsigned char* in) {
+uint32_t GetUint32(const unsigned char* in) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return static_cast<int32_t>(v);
+  return v;
+}
+
+const char16_t* VersionText(EntryMethod method) {
+  return method == EntryMethod::kLzma ? kVersionLzma : kVersion;
+}
+
+bool MethodOfVersion(const unsigned char* field, EntryMethod* method) {
+  for (EntryMethod known : {EntryMethod::kZlib, EntryMethod::kLzma}) {
+    if (MatchesUnits(field, VersionText(known), kVersionUnits)) {
+      *method = known;
+      return true;
+    }
+  }
+  return false;
 }
 
 void PutDigits(uint64_t value, int digits, unsigned char* out) {

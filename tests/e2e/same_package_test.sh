@@ -76,6 +76,26 @@ cmp "$work/out/again.exe" "$work/out/host.exe" || fail "two builds on Linux diff
 "$host_sfxpack" list "$work/out/host.exe" >"$work/list.log" 2>&1
 grep -c 'mixed' "$work/list.log" | grep -qx 7 || { fail "the folder's seven files are not all packed"; cat "$work/list.log"; }
 
+# LZMA entries (a method= line): the same bytes from all three again, and
+# sfxpack.exe under Wine unpacks what sfxpack on Linux packed.
+lzma_list() { list "$@"; printf 'method=lzma\r\n'; }
+lzma_list win "$work/out/lzma_sfxbuild.exe" >"$work/builder/sfxbuild.txt"
+"$runner" "$work/builder/sfxbuild.exe" >"$work/lzma_sfxbuild.log" 2>&1 || { fail "sfxbuild.exe, lzma"; cat "$work/lzma_sfxbuild.log"; }
+lzma_list host "$work/out/lzma_host.exe" >"$work/lzma_host.txt"
+"$host_sfxpack" build "$work/lzma_host.txt" --stub "$stub" --splash "$splash" >"$work/lzma_host.log" 2>&1 ||
+  { fail "sfxpack on Linux, lzma"; cat "$work/lzma_host.log"; }
+lzma_list win "$work/out/lzma_sfxpack_exe.exe" >"$work/lzma_windows.txt"
+"$runner" "$sfxpack_exe" build "$(win "$work/lzma_windows.txt")" --stub "$(win "$stub")" \
+  --splash "$(win "$splash")" >"$work/lzma_sfxpack_exe.log" 2>&1 || { fail "sfxpack.exe under Wine, lzma"; cat "$work/lzma_sfxpack_exe.log"; }
+cmp "$work/out/lzma_sfxbuild.exe" "$work/out/lzma_host.exe" || fail "lzma: sfxbuild.exe and sfxpack on Linux differ"
+cmp "$work/out/lzma_sfxpack_exe.exe" "$work/out/lzma_host.exe" || fail "lzma: sfxpack.exe and sfxpack on Linux differ"
+cmp -s "$work/out/lzma_host.exe" "$work/out/host.exe" && fail "the method= line changed nothing"
+"$runner" "$sfxpack_exe" extract "$(win "$work/out/lzma_host.exe")" "$(win "$work/unpacked")" \
+  >"$work/lzma_extract.log" 2>&1 || { fail "sfxpack.exe extract, lzma"; cat "$work/lzma_extract.log"; }
+for file in setup.exe data.bin sub/notes.txt mixed/ä; do
+  cmp -s "$work/src/$file" "$work/unpacked/$file" || fail "lzma: $file unpacked differently"
+done
+
 if [ "$failed" -gt 0 ]; then
   echo "$failed check(s) failed"
   exit 1

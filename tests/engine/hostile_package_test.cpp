@@ -119,6 +119,95 @@ TEST(HostilePackageTest, StreamsAreBoundedByTheTable) {
   }
 }
 
+// The same for an LZMA package ("1.20"): one entry whose record says
+// `unpacked` and `compressed` while its data is `data`, then a sound entry.
+std::string LzmaPackageWithRecord(const std::string& data, int32_t unpacked, int32_t compressed) {
+  std::string bytes = EncodePackage(kStub, {{u"x.bin", data, true}, {u"ok.txt", "fine"}}, true);
+  const int64_t record =
+      static_cast<int64_t>(kStub.size() + data.size() + test::LzmaEntryData("fine").size());
+  test::PutInt32At(bytes, record + 4, unpacked);
+  test::PutInt32At(bytes, record + 8, compressed);
+  return bytes;
+}
+
+TEST(HostilePackageTest, LzmaEntriesAreBoundedByTheTableAndChecked) {
+  const std::string data = MakeData(100000, 22, true);
+  const std::string entry = test::LzmaEntryData(data);
+  const size_t n = entry.size();
+  const int32_t size = static_cast<int32_t>(data.size());
+  const int32_t packed = static_cast<int32_t>(n);
+  const std::string zeros(16 << 20, '\0');
+  const std::string bomb = test::LzmaEntryData(zeros);
+  auto withDictionary = [&](uint32_t dictionary) {
+    std::string changed = entry;
+    for (int i = 0; i < 4; ++i)
+      changed[test::kLzmaDictionaryAt + i] = static_cast<char>(dictionary >> (8 * i));
+    return changed;
+  };
+  std::string wrongCheck = entry;
+  wrongCheck[n - 1] ^= 0x01;
+  const std::string cutStream = entry.substr(0, n - 4 - 10) + entry.substr(n - 4);
+  const std::string longerStream = entry.substr(0, n - 4) + "tail" + entry.substr(n - 4);
+  std::string badProperties = entry;
+  badProperties[0] = static_cast<char>(225);  // lc, lp and pb beyond their ranges
+  const std::string zlibStream = test::Deflate(data);
+  const struct {
+    const char* what;
+    std::string data;
+    int32_t unpacked, compressed;
+    bool extracts;
+  } kCases[] = {
+      {"sizes as written", entry, size, packed, true},
+      {"declares one byte less than it gives", entry, size - 1, packed, false},
+      {"declares one byte more than it gives", entry, size + 1, packed, false},
+      {"1 byte declared, 16 MiB decoded", bomb, 1, static_cast<int32_t>(bomb.size()), false},
+      {"stream truncated before its check", cutStream, size, packed - 10, false},
+      {"bytes after the stream, before the check", longerStream, size, packed + 4, false},
+      {"compressed size cuts the data", entry, size, packed - 1, false},
+      {"wrong check", wrongCheck, size, packed, false},
+      {"dictionary at the cap", withDictionary(format::kMaxLzmaDictionary), size, packed, true},
+      {"dictionary beyond the cap", withDictionary(format::kMaxLzmaDictionary + 1), size, packed, false},
+      {"4 GiB dictionary", withDictionary(0xFFFFFFFFu), size, packed, false},
+      {"properties the decoder has no model for", badProperties, size, packed, false},
+      {"shorter than properties and check", entry.substr(0, 8), size, 8, false},
+      {"a zlib stream where LZMA data belongs", zlibStream, size,
+       static_cast<int32_t>(zlibStream.size()), false},
+      {"empty entry", test::LzmaEntryData(""), 0, static_cast<int32_t>(test::LzmaEntryData("").size()), true},
+  };
+  for (const auto& c : kCases) {
+    std::string bytes = LzmaPackageWithRecord(c.data, c.unpacked, c.compressed);
+    PackageArchive archive(std::make_unique<MemorySource>(bytes.data(), bytes.size()));
+    RecordingOutput output;
+    archive.SetOutput(output);
+    EXPECT_EQ(archive.ExtractAll(L"dest", nullptr, nullptr),
+              c.extracts ? kResultSuccess : kResultWriteFailed) << c.what;
+    const RecordingOutput::Record& x = output.files[L"dest\\x.bin"];
+    EXPECT_LE(x.written, static_cast<size_t>(c.unpacked < 0 ? 0 : c.unpacked)) << c.what;
+    EXPECT_EQ(x.removed, !c.extracts) << c.what;
+    EXPECT_EQ(output.files[L"dest\\ok.txt"].written, 4u) << c.what << ": the other entry";
+  }
+}
+
+// The version names the method: LZMA data in a "1.10" package is a damaged
+// zlib stream, and an unknown version is no package at all.
+TEST(HostilePackageTest, TheVersionNamesTheMethod) {
+  const std::string data = MakeData(5000, 23, true);
+  std::string lzmaInZlib = EncodePackage(kStub, {{u"x.bin", test::LzmaEntryData(data), true}});
+  test::PutInt32At(lzmaInZlib, static_cast<int64_t>(lzmaInZlib.size()) - 78 - 22,
+                   static_cast<int32_t>(data.size()));  // the record's unpacked size
+  PackageArchive zlibReader(std::make_unique<MemorySource>(lzmaInZlib.data(), lzmaInZlib.size()));
+  RecordingOutput output;
+  zlibReader.SetOutput(output);
+  EXPECT_EQ(zlibReader.ExtractAll(L"dest", nullptr, nullptr), kResultWriteFailed);
+
+  std::string unknown = EncodePackage(kStub, {{u"x.bin", data}}, true);
+  const test::TrailerLayout trailer(unknown.size());
+  unknown[trailer.version + 2 * 3] = '9';  // "1.29"
+  PackageArchive reader(std::make_unique<MemorySource>(unknown.data(), unknown.size()));
+  EXPECT_EQ(reader.LoadTable(false), kResultNoMarker);
+  EXPECT_EQ(reader.LastLoadReport().issue, LoadIssue::kBadVersion);
+}
+
 TEST(HostilePackageTest, AFailedEntryLeavesNoFileOnDisk) {
   TempFolder dir;
   const std::string& bomb = Bomb();

@@ -95,6 +95,34 @@ TEST(ListFileTest, LinesKeysAndQuirks) {
   }
 }
 
+// method= picks the entry compression; a name the builder does not know
+// stops the list rather than building a package the user did not ask for.
+TEST(ListFileTest, MethodLine) {
+  const struct {
+    const wchar_t* list;
+    format::EntryMethod method;
+    ListProblem problem;
+  } kCases[] = {
+      {L"target=x\r", format::EntryMethod::kZlib, ListProblem::kNone},
+      {L"method=lzma\r", format::EntryMethod::kLzma, ListProblem::kNone},
+      {L"method=LZMA\r\n", format::EntryMethod::kLzma, ListProblem::kNone},
+      {L"method=lzma\rmethod=zlib\r", format::EntryMethod::kZlib, ListProblem::kNone},
+      {L"method=lzma\r\rmethod=zlib\r", format::EntryMethod::kLzma, ListProblem::kNone},
+      {L"method=bzip2\r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
+      {L"method=\r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
+      {L"method=lzma \r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
+  };
+  for (const auto& c : kCases) {
+    PackageArchive archive;
+    ListOutcome outcome = ApplyListText(c.list, archive);
+    EXPECT_EQ(outcome.problem, c.problem) << c.list;
+    EXPECT_EQ(archive.WriteMethod(), c.method) << c.list;
+    if (c.problem == ListProblem::kUnknownMethod) {
+      EXPECT_EQ(outcome.path.compare(0, 7, L"method="), 0) << "the line is named";
+    }
+  }
+}
+
 TEST(ListFileTest, ReadingTheFile) {
   TempFolder dir;
   std::wstring text;

@@ -45,6 +45,8 @@ std::wstring Reason(ListProblem problem) {
       return L"2 GiB or larger; a package stores 32-bit sizes";
     case ListProblem::kBadRoot:
       return L"its root line is missing or is not a leading folder of its path";
+    case ListProblem::kUnknownMethod:
+      return L"names no known method (zlib or lzma)";
   }
   return L"";
 }
@@ -94,7 +96,8 @@ int ExitFor(const PackageArchive& archive) { return ExitFor(archive.LastLoadRepo
 }  // namespace
 
 int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
-                 const std::wstring& outPath, const std::wstring& splashPath, int jobs) {
+                 const std::wstring& outPath, const std::wstring& splashPath, int jobs,
+                 const std::optional<format::EntryMethod>& method) {
   std::wstring text;
   const int read = ReadList(listFile, &text);
   if (read != kExitOk) return read;
@@ -133,6 +136,7 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
   }
   int64_t total = archive.RefreshSizes();
   archive.SetWriteJobs(jobs);
+  if (method) archive.SetEntryMethod(*method);  // over the list's method= line
   int result;
   {
     ProgressBar bar(L"packing", total);

@@ -1,6 +1,7 @@
 // sfxpack: builds, lists, verifies and extracts packages on build machines.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace {
 const wchar_t kUsage[] =
     L"usage:\n"
     L"  sfxpack build LISTFILE [--stub STUB.exe | --arch win64|win32] [--splash IMAGE.gif]\n"
-    L"                [--out PACKAGE] [--jobs N]\n"
+    L"                [--out PACKAGE] [--jobs N] [--method zlib|lzma]\n"
     L"      pack the files a list file names behind the stub; the package goes to\n"
     L"      the list file's target= path unless --out is given. LISTFILE - reads\n"
     L"      the list from standard input. --splash stores the GIF in the stub as\n"
@@ -32,6 +33,9 @@ const wchar_t kUsage[] =
     L"      --stub, else the SFXPACK_STUB variable, else the one installed with\n"
     L"      sfxpack for --arch (default win64, x86_64; win32 is i686); --arch beside\n"
     L"      a named stub must match it. The first line printed names the stub.\n"
+    L"      --method (or a method= line in the list) picks the entry compression:\n"
+    L"      zlib (default) or lzma (smaller, slower to build; readers before LZMA\n"
+    L"      refuse it)\n"
     L"  sfxpack list [--json] PACKAGE\n"
     L"      entries, sizes, application name, program started\n"
     L"  sfxpack verify [--json] PACKAGE\n"
@@ -113,6 +117,7 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
     std::wstring list, stub, out, splash, arch;
     bool archGiven = false;
     int jobs = 0;
+    std::optional<sfx::format::EntryMethod> method;
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == L"--stub" && i + 1 < args.size()) stub = args[++i];
       else if (args[i] == L"--arch" && i + 1 < args.size()) {
@@ -123,6 +128,12 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
         jobs = ParseJobs(args[++i]);
         if (jobs == 0) return Usage(L"--jobs needs a number from 1 to " + std::to_wstring(kMaxJobs));
       }
+      else if (args[i] == L"--method" && i + 1 < args.size()) {
+        const std::wstring& name = args[++i];
+        if (name == L"zlib") method = sfx::format::EntryMethod::kZlib;
+        else if (name == L"lzma") method = sfx::format::EntryMethod::kLzma;
+        else return Usage(L"--method is zlib or lzma");
+      }
       else if (args[i] == L"--out" && i + 1 < args.size()) out = args[++i];
       else if (args[i] == L"--splash" && i + 1 < args.size()) splash = args[++i];
       else if (list.empty() && args[i].rfind(L"--", 0) != 0) list = args[i];
@@ -132,7 +143,7 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
     std::wstring stubPath;
     const int picked = PickStub(stub, stubVariable, archGiven ? &arch : nullptr, &stubPath);
     if (picked != kExitOk) return picked;
-    return BuildCommand(list, stubPath, out, splash, jobs);
+    return BuildCommand(list, stubPath, out, splash, jobs, method);
   }
   if (command == L"list" || command == L"verify") {
     const bool json = args.size() == 3 && args[1] == L"--json";
