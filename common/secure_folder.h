@@ -28,8 +28,9 @@ UniqueFileHandle CreateHeldFolder(HANDLE parent, const std::wstring& name, const
                                   ACCESS_MASK access, DWORD share);
 
 // The descriptor text of a work folder of an elevated run in a shared place:
-// protected from the parent's ACL; administrators and SYSTEM full control,
-// users read and execute; files and folders made inside inherit it.
+// protected (P) from the parent's ACL; administrators and SYSTEM full
+// control, users read and execute; files and folders made inside inherit it
+// (OICI).
 constexpr wchar_t kAdminOwnedFolderSecurity[] =
     L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)";
 
