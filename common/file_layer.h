@@ -34,6 +34,12 @@ class File {
   // its content.
   static File OpenReadWrite(const std::wstring& path);
 
+#ifdef _WIN32
+  // Takes over an open Win32 file handle (one made some other way than by
+  // path, such as relative to a held folder).
+  static File Adopt(void* handle) { return File(handle); }
+#endif
+
   bool IsOpen() const;
   void Close();
 

@@ -23,18 +23,19 @@ constexpr UINT kPositionTimerMs = 33;
 }  // namespace
 
 ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& archive,
-                                             std::wstring targetFolder, bool deleteAfterInstall)
-    : ExtractProgressDialog(state, archive, std::move(targetFolder), deleteAfterInstall,
+                                             UnpackFolder target, bool deleteAfterInstall)
+    : ExtractProgressDialog(state, archive, std::move(target), deleteAfterInstall,
                             SystemHandOffEnvironment()) {}
 
 ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& archive,
-                                             std::wstring targetFolder, bool deleteAfterInstall,
+                                             UnpackFolder target, bool deleteAfterInstall,
                                              const HandOffEnvironment& environment)
     : Dialog(IDD),
       state_(state),
       archive_(archive) {
   run_.job.archive = &archive;
-  run_.job.targetFolder = std::move(targetFolder);
+  run_.job.targetFolder = std::move(target.path);
+  run_.job.heldFolder = std::move(target.held);
   run_.job.deleteAfterInstall = deleteAfterInstall;
   run_.environment = environment;
   run_.window = this;
@@ -72,6 +73,7 @@ bool ExtractProgressDialog::OnInitDialog() {
 
   if (!StartWorker()) {
     // Nothing was extracted; the folder is left as a cancelled run leaves it.
+    run_.job.heldFolder.reset();
     RemoveCleanupRoot(run_.job.cleanupRoot);
     EndDialog(IDCANCEL);
   }

@@ -15,6 +15,7 @@
 #include "stub/installer_handoff.h"
 #include "stub/resource.h"
 #include "stub/stub_state.h"
+#include "stub/unpack_folder.h"
 
 namespace sfx {
 
@@ -26,10 +27,11 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   // returns IDOK once the worker is done, IDCANCEL when the user cancelled
   // before extraction began or the worker could not be started (whatever
   // the worker wrote is removed before the object goes away).
-  ExtractProgressDialog(StubState& state, PackageArchive& archive, std::wstring targetFolder,
+  // `target` is the unpack folder, held until the setup program has started.
+  ExtractProgressDialog(StubState& state, PackageArchive& archive, UnpackFolder target,
                         bool deleteAfterInstall);
   // The same with the hand-off's system services replaced (tests).
-  ExtractProgressDialog(StubState& state, PackageArchive& archive, std::wstring targetFolder,
+  ExtractProgressDialog(StubState& state, PackageArchive& archive, UnpackFolder target,
                         bool deleteAfterInstall, const HandOffEnvironment& environment);
   // Waits for the worker if it is still running, serving what it sends to
   // this thread meanwhile.

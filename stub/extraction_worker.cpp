@@ -4,6 +4,7 @@
 
 #include "common/file_layer.h"
 #include "engine/entry_names.h"
+#include "stub/held_folder_output.h"
 
 namespace sfx {
 
@@ -90,7 +91,15 @@ HandOffResult RunExtractionWorker(ExtractionRun& run) {
   run.shownPosition = 0;
   run.failures = EntryFailures();
   run.extractionRunning.store(true);
-  run.job.extractionResult = archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
+  if (run.job.heldFolder) {
+    // Every file is created new inside the held folder, relative to it.
+    HeldFolderOutput output(run.job.targetFolder, run.job.heldFolder.get());
+    archive.SetOutput(output);
+    run.job.extractionResult = archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
+    archive.SetOutput(DiskOutput());
+  } else {
+    run.job.extractionResult = archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
+  }
   run.failures.OnExtractionEnd();
   run.job.firstFailedEntry = run.failures.first();
   // From here on a Cancel ends the dialog without a question. A question

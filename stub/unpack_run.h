@@ -9,6 +9,7 @@
 #include "stub/package_names.h"
 #include "stub/splash_dialog.h"
 #include "stub/stub_state.h"
+#include "stub/unpack_folder.h"
 
 namespace sfx {
 
@@ -19,13 +20,22 @@ PackageNames NamesOfPackage(PackageArchive& archive);
 // package's folder name.
 std::wstring DefaultUnpackFolder(const PackageNames& names);
 
-// The folder the package is unpacked into when `chosen` was picked: `chosen`
-// itself when it does not exist yet, otherwise a subfolder named after the
-// package; in either case a folder this call creates anew ("<name> (2)" and
-// so on when taken). Empty, after message 15, when the folder is unusable
-// or cannot be created.
-std::wstring CreateUnpackTarget(const StubState& state, const PackageNames& names,
-                                std::wstring chosen);
+// Who chose the unpack folder.
+enum class FolderOrigin {
+  kProposed,  // the stub's own proposal, DefaultUnpackFolder
+  kUser,      // typed or browsed to by the user
+};
+
+// The folder the package is unpacked into, created anew by this call and
+// held (CreateNewUnpackFolder, with kAdminOwnedFolderSecurity). The stub's
+// proposal is `chosen` itself, or "<chosen> (2)" and so on beside it when
+// the name is taken: a folder someone else made in the shared temporary
+// folder is never entered. A folder the user chose is `chosen` itself when
+// it does not exist yet, otherwise a new subfolder named after the package
+// ("<name> (2)" and so on when taken). Nothing, after message 15, when the
+// folder is unusable or cannot be created.
+UnpackFolder CreateUnpackTarget(const StubState& state, const PackageNames& names,
+                                std::wstring chosen, FolderOrigin origin);
 
 class UnpackRun {
  public:
