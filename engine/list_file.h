@@ -46,12 +46,14 @@ enum class ListProblem {
   kTooManyFiles,    // more than 512 files
   kFileTooLarge,    // a file of 2 GiB or more
   kBadRoot,         // the root line is missing, or not a leading folder of its path
+  kNameClash,       // two different files would have the same name, ignoring case
 };
 
 struct ListOutcome {
   std::wstring target;  // empty when the list names none
   ListProblem problem = ListProblem::kNone;
   std::wstring path;    // the file or folder the problem is about
+  std::wstring earlierPath;  // kNameClash: the file listed before `path` under that name
 };
 
 // Applies the list text to `archive`: every file of every "filepath=" and
