@@ -45,6 +45,9 @@ std::wstring Reason(ListProblem problem) {
       return L"2 GiB or larger; a package stores 32-bit sizes";
     case ListProblem::kBadRoot:
       return L"its root line is missing or is not a leading folder of its path";
+    case ListProblem::kNameClash:
+      return L"two different files whose entry names differ at most in letter case; unpacked "
+             L"on Windows, one would overwrite the other";
   }
   return L"";
 }
@@ -119,7 +122,10 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
   PackageArchive archive;
   ListOutcome list = ApplyListText(text, archive);
   if (list.problem != ListProblem::kNone) {
-    PrintError(list.path + L": " + Reason(list.problem) + L"; no package written");
+    const std::wstring paths = list.problem == ListProblem::kNameClash
+                                   ? list.earlierPath + L" and " + list.path
+                                   : list.path;
+    PrintError(paths + L": " + Reason(list.problem) + L"; no package written");
     return list.problem == ListProblem::kUnreadableFile ? kExitInput : kExitListRefused;
   }
   std::wstring target = outPath.empty() ? list.target : outPath;

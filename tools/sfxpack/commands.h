@@ -11,7 +11,8 @@ enum ExitCode : int {
   kExitDamaged = 4,       // the package is not sound
   kExitWriteFailed = 5,   // a package or an extracted file cannot be written
   kExitNothingToPack = 6, // the list names no file that could be packed, or no target
-  kExitListRefused = 7,   // the list names a file a package cannot hold, or a bad root
+  kExitListRefused = 7,   // the list names a file a package cannot hold, a bad root, or two
+                          // files whose names differ only in letter case
 };
 
 // `splashPath` empty: no splash; otherwise the GIF goes into the stub as
