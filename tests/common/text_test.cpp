@@ -57,5 +57,25 @@ TEST(TextTest, Utf8ToWideDecodesAndReplacesMalformedSequences) {
     EXPECT_EQ(ToUtf16(Utf8ToWide(c.bytes.data(), c.bytes.size())), c.units) << c.what;
 }
 
+// Text made from UTF-16 units, so that surrogates are the same units on both
+// platforms; a surrogate without its partner has no UTF-8 form.
+TEST(TextTest, WideToUtf8JoinsPairsAndReplacesLoneSurrogates) {
+  static const struct {
+    const char* what;
+    std::u16string units;
+    std::string bytes;
+  } kCases[] = {
+      {"one to three bytes", u"a\u00e9\u20ac", "a\xC3\xA9\xE2\x82\xAC"},
+      {"a pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {"a lone high surrogate", std::u16string{0xD83D, u'x'}, "\xEF\xBF\xBDx"},
+      {"a lone low surrogate at the end", std::u16string{u'x', 0xDE00}, "x\xEF\xBF\xBD"},
+      {"a pair the wrong way round", std::u16string{0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : kCases) {
+    const std::wstring text = FromUtf16(c.units.data(), c.units.size());
+    EXPECT_EQ(WideToUtf8(text), c.bytes) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace sfx
