@@ -337,9 +337,10 @@ TEST_F(BuilderTest, ListsThatCannotBePackedWholeNameTheFileAndWriteNothing) {
     const std::wstring text = test::MessageBoxText(box);
     const size_t at = text.find(L"\"" + named + L"\"");
     EXPECT_NE(at, std::wstring::npos) << WideToUtf8(text);
-    if (!alsoNamed.empty() && at != std::wstring::npos)
+    if (!alsoNamed.empty() && at != std::wstring::npos) {
       EXPECT_NE(text.find(L"\"" + alsoNamed + L"\"", at + named.size()), std::wstring::npos)
           << WideToUtf8(text);
+    }
     test::PressButton(box, IDOK);
     DWORD code = 0;
     ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
