@@ -15,6 +15,17 @@ namespace sfx {
 // bytes read through this handle stay the bytes that were checked.
 enum class Sharing { kExclusive, kReadOnly, kReadWrite };
 
+// Which file an open handle reaches, whatever path opened it: the volume
+// and the file's number on it (Windows), the device and inode (POSIX). Two
+// paths name the same file when their identities are equal.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && file == other.file;
+  }
+};
+
 // A move-only open file; closed by its destructor or Close().
 class File {
  public:
@@ -61,6 +72,8 @@ class File {
   bool SeekToEnd();
   int64_t Position() const;  // -1 on error
   int64_t Length() const;    // -1 on error
+  // False when the system cannot tell (the file system keeps no numbers).
+  bool Identity(FileIdentity* identity) const;
 
  private:
 #ifdef _WIN32

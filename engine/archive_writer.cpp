@@ -39,24 +39,45 @@ std::wstring WithBackslashes(std::wstring path) {
 
 }  // namespace
 
-AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::wstring& listedRoot) {
+AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::wstring& listedRoot,
+                                     std::wstring* earlierPath) {
   const std::wstring path = WithBackslashes(listedPath);
   const std::wstring root = WithBackslashes(listedRoot);
+  // The same file listed twice is packed once: by the same path, or by
+  // another path to it (other letter case on Windows, a short name, a link),
+  // which only the file's identity tells.
   for (int i = 0; i < entryCount_; ++i)
-    if (EqualsNoCase(entries_[i].sourcePath, path)) return AddResult::kAlreadyListed;
-  if (entryCount_ >= kMaxEntries) return AddResult::kTableFull;
+    if (entries_[i].sourcePath == path) return AddResult::kAlreadyListed;
   std::wstring name = NameBelowRoot(path, root);
   if (name.empty()) return AddResult::kNotBelowRoot;
   if (ToUtf16(name).size() > static_cast<size_t>(kMaxNameLength)) return AddResult::kNameTooLong;
+  // Checked before the open: on Windows, opening a device name opens the device.
   if (!IsSafeEntryName(name)) return AddResult::kUnsafeName;
   File source = File::OpenRead(path);
+  SourceRecord record;
+  record.listedPath = listedPath;
+  record.identityKnown = source.IsOpen() && source.Identity(&record.identity);
+  if (record.identityKnown)
+    for (const SourceRecord& earlier : sources_)
+      if (earlier.identityKnown && earlier.identity == record.identity)
+        return AddResult::kAlreadyListed;
+  if (entryCount_ >= kMaxEntries) return AddResult::kTableFull;
   int64_t length = source.IsOpen() ? source.Length() : -1;
   if (length < 0) return AddResult::kCannotOpen;
   if (length > kMaxOffset) return AddResult::kTooLarge;
+  // Two different files whose names differ only in case (from a case-sensitive
+  // folder, or from two roots): Windows would unpack the second over the first.
+  for (int i = 0; i < entryCount_; ++i) {
+    if (EqualsNoCase(entries_[i].name, name)) {
+      if (earlierPath) *earlierPath = sources_[static_cast<size_t>(i)].listedPath;
+      return AddResult::kNameClash;
+    }
+  }
   PackageEntry& entry = entries_[entryCount_];
   entry.unpackedSize = static_cast<int32_t>(length);
   entry.sourcePath = path;
   entry.name = std::move(name);
+  sources_.push_back(std::move(record));
   ++entryCount_;
   return AddResult::kAdded;
 }
@@ -71,7 +92,8 @@ AddProblem PackageArchive::AddFolder(const std::wstring& folder, const std::wstr
   // Subfolders first, then the folder's own files, each in NTFS name order
   // on every platform, so the same folder always gives the same table.
   std::vector<FolderItem> items;
-  if (!ListFolderInNameOrder(folder, &items)) return AddProblem{AddResult::kCannotOpen, folder};
+  if (!ListFolderInNameOrder(folder, &items))
+    return AddProblem{AddResult::kCannotOpen, folder, {}};
   for (const FolderItem& item : items)
     if (item.isFolder && !item.name.empty() && item.name[0] != L'.')
       note(AddFolder(folder + L"\\" + item.name, root, excludedName, excludedPath));
@@ -79,8 +101,9 @@ AddProblem PackageArchive::AddFolder(const std::wstring& folder, const std::wstr
     const std::wstring path = folder + L"\\" + item.name;
     if (item.isFolder || EqualsNoCase(item.name, excludedName) || EqualsNoCase(path, excludedPath))
       continue;
-    AddResult result = TryAddFile(path, root);
-    if (result != AddResult::kAlreadyListed) note(AddProblem{result, path});
+    std::wstring earlierPath;
+    AddResult result = TryAddFile(path, root, &earlierPath);
+    if (result != AddResult::kAlreadyListed) note(AddProblem{result, path, earlierPath});
   }
   return first;
 }

@@ -102,6 +102,8 @@ ListProblem ProblemOf(AddResult result) {
       return ListProblem::kRefusedName;
     case AddResult::kTooLarge:
       return ListProblem::kFileTooLarge;
+    case AddResult::kNameClash:
+      return ListProblem::kNameClash;
   }
   return ListProblem::kUnreadableFile;
 }
@@ -156,13 +158,16 @@ ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive) {
       return outcome;
     }
     AddProblem problem;
-    if (item.isFolder)
+    if (item.isFolder) {
       problem = archive.AddFolder(item.path, item.root, L"", outcome.target);
-    else
-      problem = AddProblem{archive.TryAddFile(item.path, item.root), item.path};
+    } else {
+      problem.path = item.path;
+      problem.result = archive.TryAddFile(item.path, item.root, &problem.earlierPath);
+    }
     outcome.problem = ProblemOf(problem.result);
     if (outcome.problem != ListProblem::kNone) {
       outcome.path = problem.path;
+      outcome.earlierPath = problem.earlierPath;
       return outcome;
     }
   }

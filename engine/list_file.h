@@ -49,12 +49,14 @@ enum class ListProblem {
   kFileTooLarge,    // a file of 2 GiB or more
   kBadRoot,         // the root line is missing, or not a leading folder of its path
   kUnknownMethod,   // a method= line names no method this builder has (path: the line)
+  kNameClash,       // two different files would have the same name, ignoring case
 };
 
 struct ListOutcome {
   std::wstring target;  // empty when the list names none
   ListProblem problem = ListProblem::kNone;
   std::wstring path;    // the file or folder the problem is about
+  std::wstring earlierPath;  // kNameClash: the file listed before `path` under that name
 };
 
 // Applies the list text to `archive`: its entry method, and every file of

@@ -76,19 +76,22 @@ struct LoadReport {
 // Why AddFile did not add a file, or that it did.
 enum class AddResult {
   kAdded,
-  kAlreadyListed,  // the same source path (any case) is in the table already
+  kAlreadyListed,  // the same file is in the table already (by its identity, else by path)
   kTableFull,      // 512 entries
   kCannotOpen,     // missing or unreadable
   kNotBelowRoot,   // the root is not a leading folder of the path
   kNameTooLong,    // over 1000 UTF-16 units
   kUnsafeName,     // IsSafeEntryName refuses it
   kTooLarge,       // 2 GiB or more: the format stores 32-bit sizes
+  kNameClash,      // another file already has this entry name, ignoring case: unpacked
+                   // on Windows, one would land on the other
 };
 
 // The first file AddFolder could not add, and why.
 struct AddProblem {
   AddResult result = AddResult::kAdded;
   std::wstring path;  // the file, or a folder that cannot be listed (kCannotOpen)
+  std::wstring earlierPath;  // kNameClash: the file already in the table under that name
   bool ok() const { return result == AddResult::kAdded; }
 };
 
@@ -122,8 +125,11 @@ class PackageArchive {
 
   // --- Writing -------------------------------------------------------------
   // Adds one file, named relative to `root` (a leading folder of `path`; one
-  // trailing separator is allowed). Says why when the file is not added.
-  AddResult TryAddFile(const std::wstring& path, const std::wstring& root);
+  // trailing separator is allowed). Says why when the file is not added; on
+  // kNameClash, `*earlierPath` (when given) receives the source of the entry
+  // that has the name already.
+  AddResult TryAddFile(const std::wstring& path, const std::wstring& root,
+                       std::wstring* earlierPath = nullptr);
   // True when the file is in the table afterwards (added now or before).
   bool AddFile(const std::wstring& path, const std::wstring& root) {
     AddResult result = TryAddFile(path, root);
@@ -233,6 +239,14 @@ class PackageArchive {
   ExtractionOutput* output_ = &DiskOutput();
   std::array<PackageEntry, kMaxEntries> entries_;
   int entryCount_ = 0;
+  // Writing, per entry: its source as listed (for messages), and which file
+  // that is, where the system can tell.
+  struct SourceRecord {
+    std::wstring listedPath;
+    bool identityKnown = false;
+    FileIdentity identity;
+  };
+  std::vector<SourceRecord> sources_;
   LoadReport report_;
   std::atomic<bool> cancelled_{false};
   ProgressCallback storedCallback_ = nullptr;

@@ -162,7 +162,10 @@ TEST(WriterTest, AddFileRules) {
   WriteBytes(dir / L"root\\Setup.EXE", "x");
   PackageArchive archive;
   EXPECT_TRUE(archive.AddFile(dir / L"root\\Setup.EXE", dir / L"root"));
+#ifdef _WIN32
+  // Elsewhere a path in other letter case names another file.
   EXPECT_TRUE(archive.AddFile(dir / L"root\\setup.exe", dir / L"root")) << "same path, other case";
+#endif
   EXPECT_EQ(archive.GetEntryCount(), 1);
   EXPECT_FALSE(archive.AddFile(dir / L"root\\missing.txt", dir / L"root"));
   EXPECT_TRUE(archive.AddFile(dir / L"root\\Setup.EXE", dir / L"root\\") );

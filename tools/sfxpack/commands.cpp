@@ -47,6 +47,9 @@ std::wstring Reason(ListProblem problem) {
       return L"its root line is missing or is not a leading folder of its path";
     case ListProblem::kUnknownMethod:
       return L"names no known method (zlib or lzma)";
+    case ListProblem::kNameClash:
+      return L"two different files whose entry names differ at most in letter case; unpacked "
+             L"on Windows, one would overwrite the other";
   }
   return L"";
 }
@@ -122,7 +125,10 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
   PackageArchive archive;
   ListOutcome list = ApplyListText(text, archive);
   if (list.problem != ListProblem::kNone) {
-    PrintError(list.path + L": " + Reason(list.problem) + L"; no package written");
+    const std::wstring paths = list.problem == ListProblem::kNameClash
+                                   ? list.earlierPath + L" and " + list.path
+                                   : list.path;
+    PrintError(paths + L": " + Reason(list.problem) + L"; no package written");
     return list.problem == ListProblem::kUnreadableFile ? kExitInput : kExitListRefused;
   }
   std::wstring target = outPath.empty() ? list.target : outPath;

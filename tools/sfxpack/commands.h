@@ -14,8 +14,9 @@ enum ExitCode : int {
   kExitDamaged = 4,       // the package is not sound
   kExitWriteFailed = 5,   // a package or an extracted file cannot be written
   kExitNothingToPack = 6, // the list names no file that could be packed, or no target
-  kExitListRefused = 7,   // the list names a file a package cannot hold, a bad root or
-                          // an unknown method
+  kExitListRefused = 7,   // the list names a file a package cannot hold, a bad root, two
+                          // files whose names differ only in letter case, or an unknown
+                          // method
 };
 
 // `splashPath` empty: no splash; otherwise the GIF goes into the stub as

@@ -54,7 +54,8 @@ const wchar_t kUsage[] =
     L"      print the version\n"
     L"exit codes: 0 ok, 2 usage, 3 input unreadable, 4 damaged package,\n"
     L"            5 write failed, 6 nothing to pack, 7 list refused (a name, size,\n"
-    L"            count or root line a package cannot hold)";
+    L"            count or root line a package cannot hold, or two files whose\n"
+    L"            names differ only in letter case)";
 
 int Usage(const std::wstring& problem) {
   if (!problem.empty()) sfx::pack::PrintError(problem);

@@ -109,6 +109,16 @@ printf 'filepath=%s\r\nfilepathroot=%s\r\ntarget=%s\r\n' \
   "$(winpath "$work/src/nul.txt")" "$src" "$(winpath "$work/partial.exe")" >"$work/device.txt"
 run build "$(winpath "$work/device.txt")" --stub "$(winpath "$work/stub.exe")"
 check "a device name" 7 "nul.txt: its entry name cannot be stored"
+# Two different files whose names differ only in letter case would land on
+# each other when unpacked on Windows: both are named, nothing is written.
+mkdir -p "$work/other"
+printf 'another program' >"$work/other/SETUP.EXE"
+printf 'filepath=%s\r\nfilepathroot=%s\r\nfilepath=%s\r\nfilepathroot=%s\r\ntarget=%s\r\n' \
+  "$(winpath "$work/src/setup.exe")" "$src" "$(winpath "$work/other/SETUP.EXE")" "$(winpath "$work/other")" \
+  "$(winpath "$work/partial.exe")" >"$work/clash.txt"
+run build "$(winpath "$work/clash.txt")" --stub "$(winpath "$work/stub.exe")"
+check "two names that differ only in case" 7 \
+  "$(winpath "$work/src/setup.exe") and $(winpath "$work/other/SETUP.EXE"): two different files"
 [ ! -e "$work/partial.exe" ] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: a partial package was left"; }
 # Pipelines: the list from standard input, the digest as the last line, and
 # one JSON document from list and verify.
