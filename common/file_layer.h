@@ -55,6 +55,10 @@ class File {
   bool SeekToEnd();
   int64_t Position() const;  // -1 on error
   int64_t Length() const;    // -1 on error
+#ifdef _WIN32
+  // The open handle, still owned by this object; INVALID_HANDLE_VALUE when closed.
+  void* handle() const { return handle_; }
+#endif
 
  private:
 #ifdef _WIN32
