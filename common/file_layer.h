@@ -74,6 +74,10 @@ class File {
   int64_t Length() const;    // -1 on error
   // False when the system cannot tell (the file system keeps no numbers).
   bool Identity(FileIdentity* identity) const;
+#ifdef _WIN32
+  // The open handle, still owned by this object; INVALID_HANDLE_VALUE when closed.
+  void* handle() const { return handle_; }
+#endif
 
  private:
 #ifdef _WIN32

@@ -57,6 +57,7 @@ enum class LoadIssue {
   kEmptyTable,
   kDamagedTable,  // a count, name length or offset the file cannot hold
   kBadCertificateTable,       // the header names a certificate table the file does not hold
+  kDamagedProgramHeaders,     // "MZ", but PE headers beyond the first 4 KiB or unparsable
   kTrailerApartFromSignature, // a signed package's trailer does not end where its signature begins
 };
 

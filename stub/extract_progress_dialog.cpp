@@ -42,11 +42,11 @@ ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& a
 }
 
 ExtractProgressDialog::~ExtractProgressDialog() {
-  if (!worker_) return;
+  HANDLE worker = worker_.handle();
+  if (worker == nullptr) return;
   // The window is gone, but a message the worker sent just before may still
   // wait for this thread: serve such messages while waiting, or both threads
-  // would wait for each other.
-  HANDLE worker = worker_.get();
+  // would wait for each other. The member's own join then finds it ended.
   for (;;) {
     DWORD woken = MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_SENDMESSAGE);
     if (woken != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
@@ -81,14 +81,12 @@ bool ExtractProgressDialog::OnInitDialog() {
 }
 
 bool ExtractProgressDialog::StartWorker() {
-  worker_.reset(CreateThread(nullptr, 0, WorkerMain, this, 0, nullptr));
-  return worker_.valid();
+  return worker_.Start(&WorkerMain, this);
 }
 
-DWORD WINAPI ExtractProgressDialog::WorkerMain(void* self) {
+void ExtractProgressDialog::WorkerMain(void* self) {
   auto* dialog = static_cast<ExtractProgressDialog*>(self);
   dialog->handOffResult_.store(RunExtractionWorker(dialog->run_));
-  return 0;
 }
 
 void ExtractProgressDialog::OnCancel() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "common/worker_thread.h"
 #include "engine/package_archive.h"
 #include "framework/dialog.h"
 #include "stub/extraction_worker.h"
@@ -49,7 +50,7 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) override;
 
  private:
-  static DWORD WINAPI WorkerMain(void* self);
+  static void WorkerMain(void* self);
   bool StartWorker();
   // On the window's thread: moves the bar to the worker's latest position.
   void ShowLatestPosition();
@@ -75,7 +76,7 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   std::atomic<int> latestPosition_{0};
   int shownPosition_ = 0;
   bool firstMoveSent_ = false;  // worker only
-  UniqueKernelHandle worker_;
+  WorkerThread worker_;
 };
 
 }  // namespace sfx

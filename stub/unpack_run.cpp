@@ -1,5 +1,7 @@
 #include "stub/unpack_run.h"
 
+#include <utility>
+
 #include "common/file_layer.h"
 #include "common/folder_tools.h"
 #include "common/process_environment.h"
@@ -43,7 +45,8 @@ UnpackFolder CreateUnpackTarget(const StubState& state, const PackageNames& name
   return target;
 }
 
-UnpackRun::UnpackRun(StubState& state) : state_(state) {}
+UnpackRun::UnpackRun(StubState& state, std::unique_ptr<ByteSource> package)
+    : state_(state), archive_(std::move(package)) {}
 
 void UnpackRun::Run() {
   names_ = NamesOfPackage(archive_);

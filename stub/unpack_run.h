@@ -3,8 +3,10 @@
 // unpack dialog; any other is unpacked at once into the proposed folder, and
 // then no unpack dialog is made at all: only the progress window shows.
 #pragma once
+#include <memory>
 #include <string>
 
+#include "common/byte_source.h"
 #include "engine/package_archive.h"
 #include "stub/package_names.h"
 #include "stub/splash_dialog.h"
@@ -40,7 +42,8 @@ UnpackFolder CreateUnpackTarget(const StubState& state, const PackageNames& name
 class UnpackRun {
  public:
   // `state` must outlive the run; its application title is set here.
-  explicit UnpackRun(StubState& state);
+  // `package` is the program's own file, opened and proved at start-up.
+  UnpackRun(StubState& state, std::unique_ptr<ByteSource> package);
 
   // Checks the package and unpacks it as its start mode says. Returns when
   // the run is over: unpacked and handed off, refused with a message, or

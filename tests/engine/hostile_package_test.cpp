@@ -266,6 +266,17 @@ std::string ProgramImage(bool pe32plus, uint32_t checkSum, size_t size = 1024) {
   return image;
 }
 
+// `image` with its PE headers (from 0x80) moved to `offset`, the image grown
+// to hold them.
+std::string MovedHeaders(std::string image, size_t offset) {
+  const std::string headers = image.substr(0x80, 24 + 240);
+  image.replace(0x80, headers.size(), std::string(headers.size(), '\0'));
+  if (image.size() < offset + headers.size()) image.resize(offset + headers.size() + 16, '\0');
+  image.replace(offset, headers.size(), headers);
+  test::PutInt32At(image, 0x3C, static_cast<int32_t>(offset));
+  return image;
+}
+
 size_t CertificateEntryOffset(bool pe32plus) { return 0x80 + 24 + (pe32plus ? 144 : 128); }
 
 // Signs `package` the way signing tools do: zero bytes up to an 8-byte
@@ -290,8 +301,10 @@ int Load(const std::string& bytes, bool verify, LoadReport* report = nullptr,
 }
 
 // Headers that are not a program image with a certificate entry are read
-// as an unsigned file, never past the bytes given.
+// as an unsigned file, never past the bytes given; a program whose headers
+// cannot be read from the first 4 KiB is not taken for an unsigned one.
 TEST(SignedPackageTest, HeaderParsingChecksEveryOffset) {
+  using pe::SignatureSearch;
   auto with = [](std::string image, size_t at, std::string bytes) {
     image.replace(at, bytes.size(), bytes);
     return image;
@@ -303,24 +316,50 @@ TEST(SignedPackageTest, HeaderParsingChecksEveryOffset) {
   const struct {
     const char* what;
     std::string headers;
-    bool found;
+    SignatureSearch expected;
   } kCases[] = {
-      {"PE32", ProgramImage(false, 0), true},
-      {"PE32+", ProgramImage(true, 0), true},
-      {"not MZ", with(ProgramImage(false, 0), 0, "ZM"), false},
-      {"too short for the pointer", "MZ", false},
-      {"pointer past the bytes", pointerFar, false},
-      {"cut inside the optional header", ProgramImage(false, 0).substr(0, 0x80 + 24 + 100), false},
-      {"no PE signature", with(ProgramImage(false, 0), 0x80, "PX"), false},
-      {"unknown magic", with(ProgramImage(false, 0), 0x80 + 24, "\x07\x01"), false},
-      {"four directories", fewDirectories, false},
-      {"optional header too small", with(ProgramImage(false, 0), 0x80 + 20, "\x60"), false},
+      {"PE32", ProgramImage(false, 0), SignatureSearch::kFound},
+      {"PE32+", ProgramImage(true, 0), SignatureSearch::kFound},
+      {"not MZ", with(ProgramImage(false, 0), 0, "ZM"), SignatureSearch::kUnsigned},
+      {"too short for the pointer", "MZ", SignatureSearch::kUnsigned},
+      {"no PE signature", with(ProgramImage(false, 0), 0x80, "PX"), SignatureSearch::kUnsigned},
+      {"four directories", fewDirectories, SignatureSearch::kUnsigned},
+      {"pointer past the bytes", pointerFar, SignatureSearch::kHeaderBeyondWindow},
+      {"pointer past the window", MovedHeaders(ProgramImage(false, 0), 0x1000), SignatureSearch::kHeaderBeyondWindow},
+      {"cut inside the optional header", ProgramImage(false, 0).substr(0, 0x80 + 24 + 100), SignatureSearch::kDamaged},
+      {"optional header across the window's end", MovedHeaders(ProgramImage(true, 0), 0xF80), SignatureSearch::kDamaged},
+      {"unknown magic", with(ProgramImage(false, 0), 0x80 + 24, "\x07\x01"), SignatureSearch::kDamaged},
+      {"optional header too small", with(ProgramImage(false, 0), 0x80 + 20, "\x60"), SignatureSearch::kDamaged},
   };
   for (const auto& c : kCases) {
     pe::SignatureFields fields;
     EXPECT_EQ(pe::FindSignatureFields(reinterpret_cast<const unsigned char*>(c.headers.data()),
                                       c.headers.size(), &fields),
-              c.found) << c.what;
+              c.expected) << c.what;
+  }
+}
+
+// A program whose PE header lies beyond the first 4 KiB could name a
+// certificate table that holds the trailer: the signature does not cover it,
+// so such a package is damaged, not an unsigned one. Without a PE header
+// behind the pointer the file is no program and reads as before.
+TEST(SignedPackageTest, ProgramHeadersBeyondTheFirstFourKiBAreDamaged) {
+  for (bool pe32plus : {false, true}) {
+    SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
+    const std::string stub = MovedHeaders(ProgramImage(pe32plus, 0, 0x1400), 0x1100);
+    std::string package = EncodePackage(stub, {{u"setup.exe", "planted"}});
+    // The certificate entry claims the file's last 64 bytes: the trailer.
+    const size_t entry = 0x1100 + 24 + (pe32plus ? 144 : 128);
+    test::PutInt32At(package, static_cast<int64_t>(entry), static_cast<int32_t>(package.size() - 64));
+    test::PutInt32At(package, static_cast<int64_t>(entry + 4), 64);
+    LoadReport report;
+    EXPECT_EQ(Load(package, false, &report), kResultNoMarker);
+    EXPECT_EQ(report.issue, LoadIssue::kDamagedProgramHeaders);
+    EXPECT_FALSE(report.isSigned);
+
+    std::string noProgram = package;
+    noProgram.replace(0x1100, 2, "XX");
+    EXPECT_EQ(Load(noProgram, false), kResultSuccess);
   }
 }
 
@@ -409,8 +448,9 @@ TEST(SignedPackageTest, TheWriterClearsTheFieldsSigningRewrites) {
             kResultSuccess);
   const std::string written = ReadBytes(dir / L"p.exe");
   pe::SignatureFields fields;
-  ASSERT_TRUE(pe::FindSignatureFields(reinterpret_cast<const unsigned char*>(written.data()),
-                                      written.size(), &fields));
+  ASSERT_EQ(pe::FindSignatureFields(reinterpret_cast<const unsigned char*>(written.data()),
+                                    written.size(), &fields),
+            pe::SignatureSearch::kFound);
   EXPECT_FALSE(fields.NamesCertificateTable());
   EXPECT_EQ(written.substr(fields.checkSumOffset, 4), std::string(4, '\0'));
   EXPECT_EQ(Load(Sign(written, true, std::string(900, '\x30')), true), kResultSuccess);

@@ -161,7 +161,7 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
     PrintError(L"cannot read " + target + L" back for its SHA-256");
     return kExitWriteFailed;
   }
-  PrintUtf8(ToHex(digest) + "  " + WideToUtf8(target) + "\n");
+  PrintUtf8(ToHex(digest) + "  " + WideToUtf8(EscapeControls(target)) + "\n");
   return kExitOk;
 }
 

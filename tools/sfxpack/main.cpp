@@ -59,7 +59,7 @@ const wchar_t kUsage[] =
 
 int Usage(const std::wstring& problem) {
   if (!problem.empty()) sfx::pack::PrintError(problem);
-  sfx::pack::PrintError(kUsage);
+  sfx::pack::PrintOwnLines(kUsage, true);
   return sfx::pack::kExitUsage;
 }
 
@@ -107,7 +107,7 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
   if (args.empty()) return Usage(L"no command given");
   const std::wstring& command = args[0];
   if (command == L"--help" || command == L"-h" || command == L"help") {
-    Print(kUsage);
+    PrintOwnLines(kUsage, false);
     return kExitOk;
   }
   if (command == L"--version" && args.size() == 1) {

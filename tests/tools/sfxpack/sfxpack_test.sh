@@ -83,6 +83,27 @@ check "a changed byte: checksum mismatch with both values" 4 "checksum mismatch:
 run list "$(winpath "$work/changed.exe")"
 check "a changed byte still lists" 0 "setup.exe"
 
+# Names in the table are the package's own text: a terminal escape or a line
+# break in them is shown as a code, never passed on (the table is patched in
+# place, so the sum no longer matches; list does not verify).
+python3 - "$work/pkg.exe" "$work/controls.exe" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+for old, new in (('note.txt', 'no\x1b]2;x\x07'), ('Demo.AppNameFile', 'D\nmo.AppNameFile')):
+    old, new = old.encode('utf-16-le'), new.encode('utf-16-le')
+    assert data.count(old) == 1 and len(old) == len(new)
+    data = data.replace(old, new)
+open(sys.argv[2], 'wb').write(data)
+PY
+run list "$(winpath "$work/controls.exe")"
+check "control characters in names are shown as codes" 0 "no<U+001B>]2;x<U+0007>"
+check "a line break in the application name is shown as a code" 0 "application name: D<U+000A>mo"
+if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x0c\x0e-\x1f\x7f]' "$work/stdout" || grep -qx $'mo\r\?' "$work/stdout"; then
+  failed=$((failed + 1)); echo "FAIL: list passed control characters on"; cat -v "$work/stdout"
+else
+  passed=$((passed + 1))
+fi
+
 head -c 1000 "$work/pkg.exe" >"$work/cut.exe"
 run extract "$(winpath "$work/cut.exe")" "$(winpath "$work/out/cut")"
 check "a cut package extracts nothing" 4 "no package marker"
