@@ -19,9 +19,10 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
   return text.compare(0, std::char_traits<wchar_t>::length(prefix), prefix) == 0;
 }
 
-std::wstring MappedImageName(HMODULE module) {
-  // From psapi.dll, loaded from System32 only; Windows 7 and later forward
-  // it to kernel32, which earlier systems lack.
+// The system's name of the file mapped at `address` in this process, from
+// psapi.dll, loaded from System32 only (Windows 7 and later forward it to
+// kernel32, which earlier systems lack); empty on failure.
+std::wstring MappedFileName(const void* address) {
   using GetMappedFileName = DWORD(WINAPI*)(HANDLE, LPVOID, LPWSTR, DWORD);
   const UniqueModule psapi(LoadSystemDll(L"psapi.dll"));
   if (!psapi) return {};
@@ -30,7 +31,8 @@ std::wstring MappedImageName(HMODULE module) {
   if (get == nullptr) return {};
   std::vector<wchar_t> name(1024);
   for (;;) {
-    const DWORD length = get(GetCurrentProcess(), module, name.data(), static_cast<DWORD>(name.size()));
+    const DWORD length = get(GetCurrentProcess(), const_cast<void*>(address), name.data(),
+                             static_cast<DWORD>(name.size()));
     if (length == 0) return {};
     if (length < name.size() - 1) return std::wstring(name.data(), length);
     if (name.size() >= 32768) return {};
@@ -38,13 +40,30 @@ std::wstring MappedImageName(HMODULE module) {
   }
 }
 
+std::wstring MappedImageName(HMODULE module) { return MappedFileName(module); }
+
+// The name the system gives a view of `file`: the same form as the mapped
+// image's name, and available on every system that has psapi (Windows XP,
+// which lacks GetFinalPathNameByHandleW, included).
+std::wstring MappedViewName(HANDLE file) {
+  const UniqueKernelHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping) return {};
+  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 1);
+  if (view == nullptr) return {};
+  std::wstring name = MappedFileName(view);
+  UnmapViewOfFile(view);
+  return name;
+}
+
 std::vector<std::wstring> NamesOf(HANDLE file) {
-  // Windows Vista and later. Without it there is nothing to prove the
-  // handle with, and the stub refuses to run rather than trust a path.
+  std::vector<std::wstring> names;
+  std::wstring viewName = MappedViewName(file);
+  if (!viewName.empty()) names.push_back(std::move(viewName));
+  // Windows Vista and later: the final path in its forms, for systems whose
+  // view names differ from their image names.
   using GetFinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
   const auto get = reinterpret_cast<GetFinalPath>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-  std::vector<std::wstring> names;
   if (get == nullptr) return names;
   for (DWORD form : {FILE_NAME_NORMALIZED, FILE_NAME_OPENED}) {
     for (DWORD volume : {VOLUME_NAME_NT, VOLUME_NAME_DOS}) {

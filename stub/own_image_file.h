@@ -19,10 +19,12 @@ struct ImageFileProbe {
   // The system's name of the file `module` was mapped from (its current
   // name: it follows renames); empty on failure.
   std::wstring (*mappedImageName)(HMODULE module);
-  // The names of the open file `file` that the system can give: its final
-  // path normalised and as opened (a short name stays short), each in the
-  // system's form ("\Device\HarddiskVolume1\...") and with a drive letter
-  // ("\\?\C:\..."). Empty when there is none.
+  // The names of the open file `file` that the system can give: the name of
+  // a view mapped from it (the form the image's name has, on every system),
+  // and where the system has it its final path normalised and as opened (a
+  // short name stays short), each in the system's form
+  // ("\Device\HarddiskVolume1\...") and with a drive letter ("\\?\C:\...").
+  // Empty when there is none.
   std::vector<std::wstring> (*namesOf)(HANDLE file);
 };
 const ImageFileProbe& SystemImageFileProbe();
