@@ -12,6 +12,8 @@ import subprocess
 import sys
 import time
 
+from pair_stats import median
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORK = os.path.join(ROOT, "build", "bench")
 NATIVE = os.path.join(ROOT, "build", "native", "bench", "engine_bench")
@@ -34,12 +36,6 @@ def engine(*args, wine=False):
 def winpath(path):
     return subprocess.run(["winepath", "-w", path], check=True, capture_output=True,
                           text=True).stdout.strip()
-
-
-def median(values):
-    values = sorted(values)
-    middle = len(values) // 2
-    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
 def row(what, ours, ref, ref_name, need, size_mb=None):

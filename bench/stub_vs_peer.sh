@@ -93,21 +93,13 @@ record="$work/setup-record.txt"
 export SFX_RECORD_FILE
 SFX_RECORD_FILE=$(win "$record")
 
-# Runs a Windows program under Wine and prints its seconds.
+# Runs a Windows program under Wine and prints when it started and ended.
 timed_wine() {  # program, arguments...
-  local start end
+  local start
   rm -f "$record"
   start=$(now)
   wine "$@" >"$work/run.out" 2>"$work/run.err" </dev/null
-  end=$(now)
-  calc "$end - $start"
-}
-# "median min max" of the numbers on standard input.
-stats() { sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'; }
-show() {  # label, "median min max", unit
-  local median low high
-  read -r median low high <<<"$2"
-  printf '%-44s %7.2f %s  (min %.2f, max %.2f)\n' "$1" "$median" "$3" "$low" "$high"
+  echo "$start $(now)"
 }
 
 ours_run() {  # [package]
@@ -139,54 +131,29 @@ trap 'kill "$desktop_pid" 2>/dev/null; wine_session_stop' EXIT
 ours_run >/dev/null
 peer_run >/dev/null
 [ -z "$baseline" ] || ours_run "$work/base.exe" >/dev/null
-ours_runs=() peer_runs=() ratios=() setup_runs=() bare_runs=() extras=()
-base_runs=() base_ratios=() base_extras=()
-whole_base() {
-  [ -z "$baseline" ] || { bo=$(ours_run "$work/base.exe"); base_runs+=("$bo"); }
-}
-setup_base() {
-  [ -z "$baseline" ] || bs=$(timed_wine "$work/base_setup_only.exe")
-}
+# Every timed run as "round name start end", for bench/pair_stats.py.
+rounds="$work/rounds.txt"
+: >"$rounds"
+note() { echo "$round $1 $2" >>"$rounds"; }  # name, "start end"
+whole_base() { [ -z "$baseline" ] || note base "$(ours_run "$work/base.exe")"; }
+setup_base() { [ -z "$baseline" ] || note base_setup "$(timed_wine "$work/base_setup_only.exe")"; }
 for round in $(seq "$runs"); do
   # Odd rounds: ours, the peer, the baseline; even rounds the other way
   # round. The whole runs first, then the setup-only runs, each set in turn.
   if [ $((round % 2)) -eq 1 ]; then
-    o=$(ours_run); p=$(peer_run); whole_base
-    s=$(timed_wine "$work/setup_only.exe"); b=$(timed_wine "$work/setup.exe"); setup_base
+    note ours "$(ours_run)"; note peer "$(peer_run)"; whole_base
+    note setup "$(timed_wine "$work/setup_only.exe")"; note bare "$(timed_wine "$work/setup.exe")"; setup_base
   else
-    whole_base; p=$(peer_run); o=$(ours_run)
-    setup_base; b=$(timed_wine "$work/setup.exe"); s=$(timed_wine "$work/setup_only.exe")
-  fi
-  ours_runs+=("$o") peer_runs+=("$p") ratios+=("$(calc "$p / $o")")
-  setup_runs+=("$s") bare_runs+=("$b") extras+=("$(calc "$s - $b")")
-  if [ -n "$baseline" ]; then
-    base_ratios+=("$(calc "$p / $bo")") base_extras+=("$(calc "$bs - $b")")
+    whole_base; note peer "$(peer_run)"; note ours "$(ours_run)"
+    setup_base; note bare "$(timed_wine "$work/setup.exe")"; note setup "$(timed_wine "$work/setup_only.exe")"
   fi
 done
 leftover=$(find "$temp_unix" -maxdepth 1 -newer "$work/ours.exe" ! -path "$temp_unix" | wc -l)
 [ "$leftover" -eq 0 ] || echo "warning: $leftover item(s) left in the temporary folder" >&2
 
+python3 "$root/bench/pair_stats.py" "$rounds"
+
 verdict() { if [ "$(calc "$1")" = 1 ]; then echo ok; else echo "MISSES TARGET"; fi; }
-median() { stats | cut -d' ' -f1; }
-
-echo "== whole run under Wine: $runs alternating pairs, medians (min, max)"
-show "our package (unpack, setup program, clean-up)" "$(printf '%s\n' "${ours_runs[@]}" | stats)" s
-show "NSIS silent install (/S /D=...)" "$(printf '%s\n' "${peer_runs[@]}" | stats)" s
-show "ratio NSIS / ours, pair by pair" "$(printf '%s\n' "${ratios[@]}" | stats)" " "
-ratio=$(printf '%s\n' "${ratios[@]}" | median)
-printf '%-44s %7.2f   (target >= 1.00) %s\n' "ratio NSIS / ours (median of pairs)" "$ratio" "$(verdict "$ratio >= 1")"
-if [ -n "$baseline" ]; then
-  show "baseline stub: our package" "$(printf '%s\n' "${base_runs[@]}" | stats)" s
-  show "baseline stub: ratio NSIS / ours" "$(printf '%s\n' "${base_ratios[@]}" | stats)" " "
-fi
-echo "== package holding only a setup program: $runs pairs, medians (min, max)"
-show "package with the setup program" "$(printf '%s\n' "${setup_runs[@]}" | stats)" s
-show "the setup program alone" "$(printf '%s\n' "${bare_runs[@]}" | stats)" s
-show "difference, pair by pair" "$(printf '%s\n' "${extras[@]}" | stats)" s
-[ -z "$baseline" ] || show "baseline stub: difference" "$(printf '%s\n' "${base_extras[@]}" | stats)" s
-extra=$(printf '%s\n' "${extras[@]}" | median)
-printf '%-44s %7.2f s (target <= 0.30 s) %s\n' "difference (median of pairs)" "$extra" "$(verdict "$extra <= 0.3")"
-
 echo "== sizes"
 size_kb() { echo $(( ($(stat -c %s "$1") + 1023) / 1024 )); }
 printf '%-44s %7d KB\n' "NSIS empty stub (zlib-amd64-unicode)" "$(size_kb /usr/share/nsis/Stubs/zlib-amd64-unicode)"

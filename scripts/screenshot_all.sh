@@ -71,33 +71,22 @@ for program in ('builder', 'stub', 'launcher'):
 PYTHON
 mapfile -t entries <<<"$messages"
 
-source "$root/scripts/wine_session.sh"
-trap wine_session_stop EXIT
-wine_session_start
-out="$root/build/screenshots/messages"
+source "$root/scripts/screenshot_common.sh"
+out="$out/messages"
 mkdir -p "$out"
 for locale in $locales; do
   for entry in "${entries[@]}"; do
     [ -n "$entry" ] || continue
     IFS='|' read -r program id caption icon values <<<"$entry"
     IFS='|' read -r -a samples <<<"$values"
-    LC_ALL="$locale.UTF-8" wine "$gallery" "$(winepath -w "${modules[$program]}" </dev/null)" "$id" "$caption" \
-      "$icon" "${samples[@]}" >/dev/null 2>&1 </dev/null &
-    child=$!
-    window=
-    for _ in $(seq 100); do
-      window=$(xdotool search --onlyvisible --class message_gallery.exe 2>/dev/null | tail -1) || true
-      [ -n "$window" ] && break
-      sleep 0.1
-    done
-    if [ -n "$window" ]; then
-      sleep 0.3
-      import -display "$DISPLAY" -window "$window" "$out/$program-$id-$locale.png"
+    start_child "$locale.UTF-8" "$gallery" "$(winepath -w "${modules[$program]}" </dev/null)" "$id" \
+      "$caption" "$icon" "${samples[@]}"
+    if window=$(find_window --class message_gallery.exe); then
+      capture "$window" 0.3 "$out/$program-$id-$locale.png" >/dev/null
     else
       echo "no message box for $program $id in $locale" >&2
     fi
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
+    stop_child
   done
   echo "messages in $locale done"
 done

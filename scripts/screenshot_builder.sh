@@ -19,27 +19,14 @@ mkdir -p "$work/src"
 head -c $((96 << 20)) /dev/urandom >"$work/src/payload.bin"
 winwork=$(winepath -w "$work")
 
-# Waits for a visible window of sfxbuild, then captures it into $1.
-capture() {
-  local window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --class sfxbuild.exe 2>/dev/null | tail -1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "no window for $1" >&2; return 1; }
-  sleep 1  # let it paint (and the progress bar move)
-  import -display "$DISPLAY" -window "$window" "$1"
-  echo "wrote $1"
-}
-
 run() {  # locale, screenshot file
-  (cd "$work" && exec env LC_ALL="$1" wine sfxbuild.exe >/dev/null 2>&1 </dev/null) &
-  child=$!
-  capture "$2" || true
-  kill "$child" 2>/dev/null || true
-  wait "$child" 2>/dev/null || true
-  child=
+  start_child "$1" sfxbuild.exe
+  if window=$(find_window --class sfxbuild.exe); then
+    capture "$window" 1 "$2"  # 1 s: the progress bar moves too
+  else
+    echo "no window for $2" >&2
+  fi
+  stop_child
 }
 
 for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others

@@ -25,25 +25,12 @@ wine "$add_payload" "$(winepath -w "$wizstart")" "$(winepath -w "$work")\\wizsta
   "2000=$(winepath -w "$work/list.txt")" >/dev/null 2>"$work/add_payload.log" </dev/null ||
   { cat "$work/add_payload.log" >&2; exit 1; }
 
-# Polls for the visible message box of wizstart (its caption is the program
-# name); prints its window id.
-find_message() {
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^wizstart$' 2>/dev/null | head -1) || true
-    [ -n "$window" ] && { echo "$window"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-
 for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others
   name=$locale
-  (cd "$work" && exec env LC_ALL="$locale.UTF-8" wine wizstart.exe >/dev/null 2>&1 </dev/null) &
-  child=$!
-  if box=$(find_message); then
-    sleep 0.5  # let it paint
-    import -display "$DISPLAY" -window "$box" "$out/launcher-message1-$name.png"
-    echo "wrote $out/launcher-message1-$name.png"
+  start_child "$locale.UTF-8" wizstart.exe
+  # The message box: its caption is the program's name.
+  if box=$(find_window --name '^wizstart$'); then
+    capture "$box" 0.5 "$out/launcher-message1-$name.png"
     # The message stands centred over the splash. Dragged by its caption
     # (through Wine, so that Wine redraws what it uncovers), it shows the
     # splash; black parts of the splash are see-through.
@@ -57,7 +44,5 @@ for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others
   else
     echo "no message seen for $locale" >&2
   fi
-  kill "$child" 2>/dev/null || true
-  wait "$child" 2>/dev/null || true
-  child=
+  stop_child
 done

@@ -30,33 +30,14 @@ printf 'filepath=%s\\src\\ShowReadMe.txt\r\nfilepathroot=%s\\src\r\nfilepath=%s\
 (cd "$work" && LC_ALL=en_US.UTF-8 wine sfxbuild.exe >/dev/null 2>&1 </dev/null)
 [ -f "$work/package.exe" ] || { echo "sfxbuild wrote no package" >&2; exit 1; }
 
-# Polls for a visible window of package.exe whose name matches $1 (a regular
-# expression); prints its id.
-find_window() {
-  for _ in $(seq 200); do
-    for window in $(xdotool search --onlyvisible --class package.exe 2>/dev/null); do
-      if xdotool getwindowname "$window" 2>/dev/null | grep -Eq "$1"; then
-        echo "$window"
-        return 0
-      fi
-    done
-    sleep 0.05
-  done
-  return 1
-}
-
 for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others
   name=$locale
-  (cd "$work" && exec env LC_ALL="$locale.UTF-8" wine package.exe >/dev/null 2>&1 </dev/null) &
-  child=$!
-  if window=$(find_window '.'); then
-    sleep 0.5  # let it paint
-    import -display "$DISPLAY" -window "$window" "$out/stub-$name.png"
-    echo "wrote $out/stub-$name.png"
+  start_child "$locale.UTF-8" package.exe
+  # The unpack dialog: the window of package.exe with a caption.
+  if window=$(find_window --titled --class package.exe); then
+    capture "$window" 0.5 "$out/stub-$name.png"
   else
     echo "no unpack dialog for $locale" >&2
   fi
-  kill "$child" 2>/dev/null || true
-  wait "$child" 2>/dev/null || true
-  child=
+  stop_child
 done

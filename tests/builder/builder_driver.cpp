@@ -1,5 +1,7 @@
 #include "tests/builder/builder_driver.h"
 
+#include "builder/resource.h"
+
 namespace sfx::test {
 
 std::vector<HWND> MessageBoxesOf(DWORD processId) {
@@ -13,7 +15,7 @@ HWND WaitForBuildDialog(DWORD processId, DWORD timeoutMs) {
   return WaitForWindow(
       [processId]() -> HWND {
         for (HWND window : DialogWindowsOf(processId))
-          if (GetDlgItem(window, 1007)) return window;  // the progress bar
+          if (GetDlgItem(window, IDC_PROGRESS)) return window;  // the progress bar
         return nullptr;
       },
       timeoutMs);

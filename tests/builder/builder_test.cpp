@@ -11,6 +11,7 @@
 #include <string>
 
 #include "builder/exit_code.h"
+#include "builder/resource.h"
 #include "common/text.h"
 #include "common/unique_handle.h"
 #include "engine/package_archive.h"
@@ -24,22 +25,13 @@ namespace sfx {
 namespace {
 
 using test::BuilderProcess;
+using test::HostPath;
 using test::MakeData;
 using test::ReadBytes;
 using test::TempFolder;
 using test::WriteBytes;
 
 constexpr DWORD kTimeoutMs = 60000;
-
-// A path handed over by CMake as a Windows path, also when it names a file of
-// the Linux host (under Wine, drive Z: is the host's root).
-std::wstring BuildPath(const char* path) {
-  std::wstring wide = Utf8ToWide(path, strlen(path));
-  if (!wide.empty() && wide[0] == L'/') wide = L"Z:" + wide;
-  for (wchar_t& c : wide)
-    if (c == L'/') c = L'\\';
-  return wide;
-}
 
 // Texts of the builder's string table that the tests expect to see.
 struct Language {
@@ -132,7 +124,7 @@ class BuilderTest : public testing::Test {
 
   void SetUp() override {
     builder_ = dir_ / L"sfxbuild.exe";
-    ASSERT_TRUE(CopyFileW(BuildPath(SFX_BUILDER_EXE).c_str(), builder_.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(HostPath(SFX_BUILDER_EXE).c_str(), builder_.c_str(), FALSE));
   }
 
   // The list file, with "<D>" standing for the test folder.
@@ -160,7 +152,7 @@ class BuilderTest : public testing::Test {
   }
   static DWORD_PTR ProgressPosition(HWND dialog) {
     DWORD_PTR position = 0;
-    SendMessageTimeoutW(GetDlgItem(dialog, 1007), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000,
+    SendMessageTimeoutW(GetDlgItem(dialog, IDC_PROGRESS), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000,
                         &position);
     return position;
   }
@@ -200,7 +192,7 @@ TEST_F(BuilderTest, BuildsWithoutAClickIntoANewFolder) {
 
   // Without a splash image the stub is written as it was built, but for the
   // two header fields that signing rewrites, which the writer sets to zero.
-  std::string stub = WithoutSignatureFields(ReadBytes(BuildPath(SFX_STUB_EXE)));
+  std::string stub = WithoutSignatureFields(ReadBytes(HostPath(SFX_STUB_EXE)));
   std::string package = ReadBytes(target);
   ASSERT_GT(stub.size(), 0u);
   EXPECT_EQ(package.compare(0, stub.size(), stub), 0);
@@ -210,7 +202,7 @@ TEST_F(BuilderTest, BuildsWithoutAClickIntoANewFolder) {
 
 TEST_F(BuilderTest, SplashImageGoesIntoTheStubAndTheTargetIsReplaced) {
   const std::wstring splash = dir_ / L"TempSplashImage.gif";
-  ASSERT_TRUE(CopyFileW(BuildPath(SFX_DEMO_SPLASH).c_str(), splash.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(HostPath(SFX_DEMO_SPLASH).c_str(), splash.c_str(), FALSE));
   WriteBytes(dir_ / L"setup.exe", MakeData(3000, 3, true));
   WriteList(L"filepath=<D>\\setup.exe\r\nfilepathroot=<D>\r\ntarget=<D>\\package.exe\r\n");
   const std::wstring target = dir_ / L"package.exe";
@@ -228,10 +220,10 @@ TEST_F(BuilderTest, SplashImageGoesIntoTheStubAndTheTargetIsReplaced) {
   // The same resource update applied to the stub here gives the image the
   // package must start with; the archive begins right after it.
   const std::wstring expected = dir_ / L"expected.exe";
-  ASSERT_TRUE(CopyFileW(BuildPath(SFX_STUB_EXE).c_str(), expected.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(HostPath(SFX_STUB_EXE).c_str(), expected.c_str(), FALSE));
   AddSplashResource(expected, splash);
   std::string image = WithoutSignatureFields(ReadBytes(expected));
-  EXPECT_NE(image, WithoutSignatureFields(ReadBytes(BuildPath(SFX_STUB_EXE))));
+  EXPECT_NE(image, WithoutSignatureFields(ReadBytes(HostPath(SFX_STUB_EXE))));
   EXPECT_EQ(package.compare(0, image.size(), image), 0);
   EXPECT_EQ(archive.Entry(0).dataOffset, static_cast<int32_t>(image.size()));
 }
@@ -362,7 +354,7 @@ TEST_F(BuilderTest, EscapeAsksAndNoGoesOnWithoutLoss) {
 
   // Enter and a second Start command must neither end the dialog nor build twice.
   PostMessageW(dialog, WM_KEYDOWN, VK_RETURN, 0);
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1008, BN_CLICKED), 0);
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_START, BN_CLICKED), 0);
   PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
   HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
   ASSERT_NE(box, nullptr);

@@ -24,6 +24,7 @@
 #include "common/folder_tools.h"
 #include "common/text.h"
 #include "launcher/resource.h"
+#include "stub/resource.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/wizstart_driver.h"
@@ -135,20 +136,21 @@ HWND FindDialogWith(DWORD processId, int item) {
   return nullptr;
 }
 
-HWND FindProgressDialog(DWORD processId) { return FindDialogWith(processId, 1015); }
+HWND FindProgressDialog(DWORD processId) { return FindDialogWith(processId, IDC_PROGRESS_BAR); }
 
 // The splash: the stub's visible dialog that is none of its other windows.
 HWND FindSplash(DWORD processId) {
   for (HWND window : test::DialogWindowsOf(processId))
-    if (!GetDlgItem(window, 0xFFFF) && !GetDlgItem(window, 1005) && !GetDlgItem(window, 1015))
+    if (!GetDlgItem(window, 0xFFFF) && !GetDlgItem(window, IDC_FOLDER) &&
+        !GetDlgItem(window, IDC_PROGRESS_BAR))
       return window;
   return nullptr;
 }
 
 int ProgressPosition(HWND dialog) {
   DWORD_PTR position = 0;
-  SendMessageTimeoutW(GetDlgItem(dialog, 1015), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000,
-                      &position);
+  SendMessageTimeoutW(GetDlgItem(dialog, IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG,
+                      5000, &position);
   return static_cast<int>(position);
 }
 
@@ -359,12 +361,12 @@ TEST_F(E2eTest, ReadMePackageAsksOpensTheReadMeAndStartsEntryOne) {
   const DWORD id = stub.id();
   HWND dialog = test::WaitForWindow([id] { return test::FindUnpackDialog(id); }, kRunTimeoutMs);
   ASSERT_NE(dialog, nullptr) << "no unpack dialog";
-  EXPECT_EQ(WindowText(GetDlgItem(dialog, 1005)), UnpackFolder(appName));
-  EXPECT_EQ(SendMessageW(GetDlgItem(dialog, 1011), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_FOLDER)), UnpackFolder(appName));
+  EXPECT_EQ(SendMessageW(GetDlgItem(dialog, IDC_DELETE_AFTER), BM_GETCHECK, 0, 0), BST_CHECKED);
 
   // Show Read Me: the read-me goes to a new folder of the run's own in %TMP%
   // and opens with its viewer, which runs on its own.
-  test::PressButton(dialog, 1012);
+  test::PressButton(dialog, IDC_SHOW_README);
   const WatchedProcess* shown = nullptr;
   ASSERT_TRUE(test::WaitUntil(
       [&] {

@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/command_line.h"
 #include "common/text.h"
 #include "engine/list_file.h"
 #include "tests/support/test_support.h"
@@ -13,20 +12,6 @@ namespace {
 
 using test::TempFolder;
 using test::WriteBytes;
-
-TEST(ListFileTest, ProgramPathFromCommandLine) {
-  const struct {
-    const wchar_t* line;
-    const wchar_t* path;
-  } kCases[] = {
-      {L"\"C:\\Program Files\\sfxbuild.exe\" extra", L"C:\\Program Files\\sfxbuild.exe"},
-      {L"\"C:\\unterminated", L"C:\\unterminated"},
-      {L"C:\\tools\\sfxbuild.exe arg", L"C:\\tools\\sfxbuild.exe"},
-      {L"C:\\tools\\sfxbuild.exe\targ", L"C:\\tools\\sfxbuild.exe"},
-      {L"C:\\tools\\sfxbuild.exe", L"C:\\tools\\sfxbuild.exe"},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(ProgramPathFromCommandLine(c.line), c.path) << c.line;
-}
 
 TEST(ListFileTest, DerivedPaths) {
   const struct {

@@ -21,6 +21,7 @@
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/support/run_once_values.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine_support.h"
 
 namespace sfx {
 namespace {
@@ -29,7 +30,7 @@ using test::Exists;
 using test::ResourceModule;
 using test::TempFolder;
 
-const std::wstring kRecorderExe = test::BuildPath(SFX_RECORDER_EXE);
+const std::wstring kRecorderExe = test::HostPath(SFX_RECORDER_EXE);
 
 // What the fake start saw; one test at a time uses it.
 struct JavaStart {

@@ -24,6 +24,7 @@
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/support/acl_text.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine_support.h"
 
 namespace sfx {
 namespace {
@@ -34,9 +35,9 @@ using test::ResourceModule;
 using test::TempFolder;
 using test::WriteBytes;
 
-const std::wstring kRecorderExe = test::BuildPath(SFX_RECORDER_EXE);  // no splash image
-const std::wstring kWizstartExe = test::BuildPath(SFX_WIZSTART_EXE);  // with its splash image
-const std::wstring kSplashGif = test::BuildPath(SFX_SPLASH_GIF);
+const std::wstring kRecorderExe = test::HostPath(SFX_RECORDER_EXE);  // no splash image
+const std::wstring kWizstartExe = test::HostPath(SFX_WIZSTART_EXE);  // with its splash image
+const std::wstring kSplashGif = test::HostPath(SFX_SPLASH_GIF);
 const std::wstring kRun = L"1234-01DB0000AAAA0000";  // the run's name the tests give
 
 class PayloadTest : public ::testing::Test {

@@ -7,14 +7,6 @@
 
 namespace sfx::test {
 
-std::wstring BuildPath(const char* path) {
-  std::wstring wide = Utf8ToWide(path, strlen(path));
-  if (!wide.empty() && wide[0] == L'/') wide = L"Z:" + wide;
-  for (wchar_t& c : wide)
-    if (c == L'/') c = L'\\';
-  return wide;
-}
-
 bool MakePayloadCopy(const std::wstring& source, const std::wstring& target,
                      const std::vector<PayloadResource>& resources) {
   return CopyFileW(source.c_str(), target.c_str(), FALSE) &&

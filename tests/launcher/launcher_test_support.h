@@ -12,10 +12,6 @@
 
 namespace sfx::test {
 
-// A path handed over by CMake as a Windows path, also when it names a file of
-// the Linux host (under Wine, drive Z: is the host's root).
-std::wstring BuildPath(const char* path);
-
 // Copies `source` to `target` and adds `resources` to the copy; false when
 // either step fails.
 bool MakePayloadCopy(const std::wstring& source, const std::wstring& target,

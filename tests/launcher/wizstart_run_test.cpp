@@ -23,6 +23,7 @@
 #include "tests/launcher/wizstart_driver.h"
 #include "tests/support/run_once_values.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine_support.h"
 
 namespace sfx {
 namespace {
@@ -35,9 +36,9 @@ using test::WizstartOptions;
 using test::WizstartProcess;
 using test::WriteBytes;
 
-const std::wstring kWizstartExe = test::BuildPath(SFX_WIZSTART_EXE);
-const std::wstring kRecorderExe = test::BuildPath(SFX_RECORDER_EXE);
-const std::wstring kSplashGif = test::BuildPath(SFX_SPLASH_GIF);
+const std::wstring kWizstartExe = test::HostPath(SFX_WIZSTART_EXE);
+const std::wstring kRecorderExe = test::HostPath(SFX_RECORDER_EXE);
+const std::wstring kSplashGif = test::HostPath(SFX_SPLASH_GIF);
 
 const std::wstring kJavaFolder = L"C:\\Program Files\\Java";
 const std::wstring kJavaHome = kJavaFolder + L"\\jre1.6.0_07";

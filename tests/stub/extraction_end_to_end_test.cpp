@@ -12,6 +12,7 @@
 #include "common/run_name.h"
 #include "common/unique_handle.h"
 #include "stub/installer_handoff.h"
+#include "stub/resource.h"
 #include "tests/stub/extraction_test_support.h"
 #include "tests/support/run_once_values.h"
 
@@ -91,9 +92,9 @@ TEST_F(ExtractionEndToEndTest, KeptFilesWriteNoCommandAndAReadMeFirstStartsEntry
          Entry(appName_ + L".AppNameFile", "")});
   HWND dialog = nullptr;
   for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < kTimeoutMs; Sleep(20))
-    dialog = test::FindDialogWithItem(stub_.id(), 1011);
+    dialog = test::FindDialogWithItem(stub_.id(), IDC_DELETE_AFTER);
   ASSERT_NE(dialog, nullptr) << "no unpack dialog";
-  SendMessageW(GetDlgItem(dialog, 1011), BM_SETCHECK, BST_UNCHECKED, 0);
+  SendMessageW(GetDlgItem(dialog, IDC_DELETE_AFTER), BM_SETCHECK, BST_UNCHECKED, 0);
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   const std::wstring target = temp_ / appName_;
   ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";

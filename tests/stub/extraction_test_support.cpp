@@ -23,12 +23,7 @@ std::wstring WritePackage(const std::wstring& folder, const std::wstring& name,
 }
 
 void WriteStubPackage(const std::wstring& path, const std::vector<RawEntry>& entries) {
-  // The build gives the stub's host path; under Wine the host's root is Z:.
-  std::wstring stub = Utf8ToWide(SFX_STUB_EXE, sizeof(SFX_STUB_EXE) - 1);
-  if (!stub.empty() && stub[0] == L'/') stub = L"Z:" + stub;
-  for (wchar_t& c : stub)
-    if (c == L'/') c = L'\\';
-  WriteBytes(path, EncodePackage(ReadBytes(stub), entries));
+  WriteBytes(path, EncodePackage(ReadBytes(HostPath(SFX_STUB_EXE)), entries));
   KeepWindowsUnmanagedUnderWine(path.substr(path.rfind(L'\\') + 1).c_str());
 }
 

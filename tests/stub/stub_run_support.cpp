@@ -6,17 +6,10 @@
 #include "common/folder_tools.h"
 #include "common/text.h"
 #include "engine/package_assembly.h"
+#include "stub/resource.h"
 #include "tests/support/wine_support.h"
 
 namespace sfx::test {
-
-std::wstring HostPath(const char* path) {
-  std::wstring wide = Utf8ToWide(path, strlen(path));
-  if (!wide.empty() && wide[0] == L'/') wide = L"Z:" + wide;
-  for (wchar_t& c : wide)
-    if (c == L'/') c = L'\\';
-  return wide;
-}
 
 void WriteStubPackage(const std::wstring& path, const StubPackage& package) {
   WriteBytes(path, ReadBytes(HostPath(SFX_STUB_EXE)));
@@ -51,7 +44,7 @@ HWND FirstDialogWith(DWORD processId, int item, bool includeHidden = false) {
 HWND FindMessageBox(DWORD processId) { return FirstDialogWith(processId, 0xFFFF); }
 
 HWND FindUnpackDialog(DWORD processId, bool includeHidden) {
-  return FirstDialogWith(processId, 1005, includeHidden);
+  return FirstDialogWith(processId, IDC_FOLDER, includeHidden);
 }
 
 void SetText(HWND window, const std::wstring& text) {

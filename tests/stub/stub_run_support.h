@@ -8,11 +8,9 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wine_support.h"
 
 namespace sfx::test {
-
-// A path CMake gives as a host path, as a Windows path (drive Z: under Wine).
-std::wstring HostPath(const char* path);
 
 struct StubPackage {
   std::vector<RawEntry> entries;
@@ -37,7 +35,7 @@ using StubProcess = ChildProcess;
 
 // A message box: a dialog with the static text 0xFFFF.
 HWND FindMessageBox(DWORD processId);
-// The unpack dialog: a dialog with the folder field 1005; a hidden one too
+// The unpack dialog: a dialog with the folder field; a hidden one too
 // with `includeHidden`.
 HWND FindUnpackDialog(DWORD processId, bool includeHidden = false);
 

@@ -11,6 +11,7 @@
 #include "common/resource_bytes.h"
 #include "common/unique_handle.h"
 #include "common/text.h"
+#include "stub/resource.h"
 #include "tests/stub/stub_run_support.h"
 #include "tests/support/environment_override.h"
 #include "tests/support/test_support.h"
@@ -188,31 +189,31 @@ TEST_F(StubRunTest, InteractiveDialogTexts) {
     ASSERT_NE(dialog, nullptr);
     auto text = [dialog](int item) { return WindowText(GetDlgItem(dialog, item)); };
 
-    EXPECT_EQ(text(1001), d.welcome);
-    EXPECT_EQ(text(1005), defaultFolder);
+    EXPECT_EQ(text(IDC_WELCOME_TITLE), d.welcome);
+    EXPECT_EQ(text(IDC_FOLDER), defaultFolder);
     if (d.caption) {
       EXPECT_EQ(WindowText(dialog), d.caption);
-      EXPECT_EQ(text(1003), d.description);
-      EXPECT_EQ(text(1004), d.folderLabel);
-      EXPECT_EQ(text(1006), d.browse);
-      EXPECT_EQ(text(1007), d.requiredLabel);
-      EXPECT_EQ(text(1008), d.freeLabel);
-      EXPECT_EQ(text(1009), Filled(d.megabytes, L"3.0"));
-      EXPECT_NE(text(1010), Filled(d.megabytes, L"0.0"));
-      EXPECT_EQ(text(1011), d.deleteAfter);
-      EXPECT_EQ(text(1012), d.showReadMe);
+      EXPECT_EQ(text(IDC_DESCRIPTION), d.description);
+      EXPECT_EQ(text(IDC_FOLDER_LABEL), d.folderLabel);
+      EXPECT_EQ(text(IDC_BROWSE), d.browse);
+      EXPECT_EQ(text(IDC_REQUIRED_LABEL), d.requiredLabel);
+      EXPECT_EQ(text(IDC_FREE_LABEL), d.freeLabel);
+      EXPECT_EQ(text(IDC_REQUIRED_SPACE), Filled(d.megabytes, L"3.0"));
+      EXPECT_NE(text(IDC_FREE_SPACE), Filled(d.megabytes, L"0.0"));
+      EXPECT_EQ(text(IDC_DELETE_AFTER), d.deleteAfter);
+      EXPECT_EQ(text(IDC_SHOW_README), d.showReadMe);
       EXPECT_EQ(text(IDCANCEL), d.cancel);
       EXPECT_EQ(text(IDOK), d.extract);
-      EXPECT_EQ(SendMessageW(GetDlgItem(dialog, 1011), BM_GETCHECK, 0, 0), BST_CHECKED);
+      EXPECT_EQ(SendMessageW(GetDlgItem(dialog, IDC_DELETE_AFTER), BM_GETCHECK, 0, 0), BST_CHECKED);
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
 
       // The free space follows the folder text; a bare "C:" has none.
-      test::SetText(GetDlgItem(dialog, 1005), L"C:");
-      EXPECT_EQ(text(1010), Filled(d.megabytes, L"0.0"));
+      test::SetText(GetDlgItem(dialog, IDC_FOLDER), L"C:");
+      EXPECT_EQ(text(IDC_FREE_SPACE), Filled(d.megabytes, L"0.0"));
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
-      test::SetText(GetDlgItem(dialog, 1005), L"C:\\");
+      test::SetText(GetDlgItem(dialog, IDC_FOLDER), L"C:\\");
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
-      EXPECT_EQ(text(1009), Filled(d.megabytes, L"3.0")) << "not recomputed";
+      EXPECT_EQ(text(IDC_REQUIRED_SPACE), Filled(d.megabytes, L"3.0")) << "not recomputed";
     }
     test::PressButton(dialog, IDCANCEL);
     ExpectExit(process);
@@ -301,8 +302,9 @@ TEST_F(StubRunTest, ExtractIntoAnExistingFolderMakesASubfolder) {
   const DWORD id = process.id();
   HWND dialog = test::WaitForWindow([id]() { return test::FindUnpackDialog(id); }, kTimeoutMs);
   ASSERT_NE(dialog, nullptr);
-  test::SetText(GetDlgItem(dialog, 1005), target);
-  SendMessageW(GetDlgItem(dialog, 1011), BM_SETCHECK, BST_UNCHECKED, 0);  // keep the files
+  test::SetText(GetDlgItem(dialog, IDC_FOLDER), target);
+  // Keep the files.
+  SendMessageW(GetDlgItem(dialog, IDC_DELETE_AFTER), BM_SETCHECK, BST_UNCHECKED, 0);
   test::PressButton(dialog, IDOK);
   ExpectExit(process);
 
