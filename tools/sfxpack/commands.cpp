@@ -220,8 +220,13 @@ int ExtractCommand(const std::wstring& package, const std::wstring& folder) {
     result = archive.ExtractAll(folder, &OnProgress, &bar);
   }
   if (result != kResultSuccess) {
-    PrintError(L"one or more entries could not be extracted into " + folder +
-               L" (unsafe name, damaged data or a file that cannot be written)");
+    const EntryFailure& failure = archive.FirstFailure();
+    if (failure.failed())
+      PrintError(L"entry " + std::to_wstring(failure.index) + L" (" + failure.name +
+                 L") could not be extracted into " + folder + L": " +
+                 DescribeEntryProblem(failure.problem));
+    else
+      PrintError(package + L": " + Describe(archive, result));
     return kExitWriteFailed;
   }
   Print(L"extracted into " + folder);

@@ -11,6 +11,9 @@ namespace sfx::pack {
 // Why a load gave `code`, for a person.
 std::wstring DescribeLoad(const LoadReport& report, int code);
 
+// Why an entry was not extracted, for a person.
+std::wstring DescribeEntryProblem(EntryProblem problem);
+
 struct PackageFacts {
   int verifiedCode = 0;   // LoadTable with the byte sum checked
   LoadReport verified;    // its report: sums, signature, the problem

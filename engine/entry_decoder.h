@@ -1,0 +1,62 @@
+// Decoding one entry's stream into its output file. The stream is read from
+// the package at the entry's data offset; input stops at its compressed size
+// and output at its unpacked size, whatever the stream says. Several threads
+// may decode different entries at once, each with its own buffers.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/byte_source.h"
+#include "engine/extraction_output.h"
+#include "engine/package_archive.h"
+
+namespace sfx {
+
+// Blocks of the package read and of output written at a time. Under Wine
+// each positioned read is a round trip to the server and each write a
+// system call, so the blocks are large. Allocated once per thread.
+struct DecodeBuffers {
+  static constexpr size_t kBlockBytes = size_t{256} << 10;
+  std::vector<unsigned char> packed;
+  std::vector<unsigned char> unpacked;
+  void Allocate() {
+    if (packed.empty()) {
+      packed.resize(kBlockBytes);
+      unpacked.resize(kBlockBytes);
+    }
+  }
+};
+
+// Told how many compressed bytes of the entry have been consumed, after
+// each step that gave output (also the last one).
+class DecodeProgress {
+ public:
+  virtual void OnConsumed(int64_t packedBytes) = 0;
+
+ protected:
+  ~DecodeProgress() = default;
+};
+
+// A DecodeProgress that calls `report(packedBytes)`.
+template <typename Report>
+class DecodeProgressFn final : public DecodeProgress {
+ public:
+  explicit DecodeProgressFn(Report report) : report_(report) {}
+  void OnConsumed(int64_t packedBytes) override { report_(packedBytes); }
+
+ private:
+  Report report_;
+};
+
+// Decodes `entry` from `source` into `output`. kNone when the stream gave
+// exactly the declared size and ended exactly at its compressed size, or
+// when `cancelled` cut it short before anything went wrong (the caller
+// tells the two apart by the flag). Otherwise the reason; the caller
+// removes the partial file. `progress` may be null.
+EntryProblem DecodeEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
+                         DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+                         DecodeProgress* progress);
+
+}  // namespace sfx
