@@ -17,7 +17,7 @@ namespace {
 // demand, so that the trailer and the table are parsed from one or a few
 // reads instead of one read per field. `end` is where the archive must end:
 // the file's length, or the start of a signed package's certificate table.
-class TailWindow {
+class TailWindow : public format::ArchiveBytes {
  public:
   TailWindow(ByteSource& source, int64_t end) : source_(source), end_(end), start_(end) {}
 
@@ -37,7 +37,7 @@ class TailWindow {
   }
   // Pointer to `size` bytes at `offset`, or null when they are not all
   // before the end.
-  const unsigned char* At(int64_t offset, int64_t size) {
+  const unsigned char* At(int64_t offset, int64_t size) override {
     if (offset < 0 || size < 0 || offset > end_ || size > end_ - offset || !Cover(offset))
       return nullptr;
     return bytes_.data() + (offset - start_);
@@ -49,6 +49,8 @@ class TailWindow {
   int64_t start_;
   std::vector<unsigned char> bytes_;
 };
+
+static_assert(format::kMaxNameUnits == kMaxNameLength, "the table and the writer agree on names");
 
 // Zero bytes that may stand between a signed package's trailer and its
 // certificate table, which begins on an 8-byte boundary.
@@ -137,72 +139,46 @@ int PackageArchive::ParseTrailerAndTable() {
   if (!tail.Cover(end - lastDistance)) return Fail(LoadIssue::kNoMarker, kResultNoMarker);
   int64_t marker = -1;
   for (int64_t d = format::kFirstMarkerDistance; d <= lastDistance; ++d) {
-    const unsigned char* at = tail.At(end - d, format::kMarkerSize);
-    if (format::MatchesUnits(at, format::kMarker, 10)) {
+    if (format::IsMarker(tail.At(end - d, format::kMarkerSize))) {
       marker = end - d;
       break;
     }
   }
   if (marker < 0) return Fail(LoadIssue::kNoMarker, kResultNoMarker);
+  const format::Trailer trailer = format::DecodeTrailer(tail, marker);
 
   if (report.isSigned) {
     // Only alignment may stand between the trailer and the signature.
-    const int64_t trailerEnd = marker + format::kMarkerSize + format::kChecksumSize + format::kPositionSize;
-    const int64_t gap = end - trailerEnd;
-    const unsigned char* padding = gap >= 0 && gap <= kMaxSignatureAlignment ? tail.At(trailerEnd, gap) : nullptr;
+    const int64_t gap = end - trailer.end;
+    const unsigned char* padding = gap >= 0 && gap <= kMaxSignatureAlignment ? tail.At(trailer.end, gap) : nullptr;
     if (!padding) return Fail(LoadIssue::kTrailerApartFromSignature, kResultNoMarker);
     for (int64_t i = 0; i < gap; ++i)
       if (padding[i] != 0) return Fail(LoadIssue::kTrailerApartFromSignature, kResultNoMarker);
   }
 
-  const int64_t checksumOffset = marker + format::kMarkerSize;
-  parsed_.checksumOffset = checksumOffset;
-  if (const unsigned char* field = tail.At(checksumOffset, format::kChecksumSize))
-    parsed_.storedChecksum = format::ParseDigits(field, format::kChecksumDigits);
-
-  int64_t positionOffset = checksumOffset + format::kChecksumSize;
-  const unsigned char* position = tail.At(positionOffset, format::kPositionSize);
-  report.positionOffset = positionOffset;
-  if (position) report.storedPosition = format::ParseDigits(position, format::kPositionDigits);
-  if (!position || report.storedPosition != positionOffset)
+  parsed_.checksumOffset = trailer.checksumOffset;
+  parsed_.storedChecksum = trailer.storedChecksum;
+  report.positionOffset = trailer.positionOffset;
+  report.storedPosition = trailer.storedPosition;
+  if (trailer.storedPosition < 0 || trailer.storedPosition != trailer.positionOffset)
     return Fail(LoadIssue::kPositionMismatch, kResultPositionMismatch);
-
-  int64_t cursor = marker - format::kVersionSize;
-  const unsigned char* version = tail.At(cursor, format::kVersionSize);
-  if (!version || !format::MatchesUnits(version, format::kVersion, 4))
-    return Fail(LoadIssue::kBadVersion, kResultNoMarker);
-
-  cursor -= format::kCountSize;
-  const unsigned char* countField = tail.At(cursor, format::kCountSize);
-  if (!countField) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
-  int32_t count = format::GetInt32(countField);
+  if (!trailer.versionMatches) return Fail(LoadIssue::kBadVersion, kResultNoMarker);
+  if (!trailer.hasCount) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
+  const int32_t count = trailer.count;
   if (count == 0) return Fail(LoadIssue::kEmptyTable, kResultEmptyTable);
   if (count < 0 || count > kMaxEntries) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
 
-  // Records backwards: name length, name, compressed size, unpacked size,
-  // data offset.
+  // Records backwards from the count.
+  int64_t cursor = trailer.tableEnd;
   for (int k = count - 1; k >= 0; --k) {
-    cursor -= 4;
-    const unsigned char* p = tail.At(cursor, 4);
-    if (!p) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
-    int32_t nameLength = format::GetInt32(p);
-    if (nameLength < 1 || nameLength > kMaxNameLength)
-      return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
-    cursor -= 2 * nameLength;
-    const unsigned char* name = tail.At(cursor, 2 * nameLength);
-    if (!name) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
-    std::u16string units(static_cast<size_t>(nameLength), u'\0');
-    for (int32_t u = 0; u < nameLength; ++u)
-      units[u] = static_cast<char16_t>(name[2 * u] | (name[2 * u + 1] << 8));
-    cursor -= 12;
-    const unsigned char* sizes = tail.At(cursor, 12);
-    if (!sizes) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
+    format::EntryRecord record;
+    if (!format::DecodeRecordBefore(tail, &cursor, &record)) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
     PackageEntry& entry = entries_[k];
     entry = PackageEntry{};
-    entry.name = FromUtf16(units.data(), units.size());
-    entry.dataOffset = format::GetInt32(sizes);
-    entry.unpackedSize = format::GetInt32(sizes + 4);
-    entry.compressedSize = format::GetInt32(sizes + 8);
+    entry.name = FromUtf16(record.name.data(), record.name.size());
+    entry.dataOffset = record.dataOffset;
+    entry.unpackedSize = record.unpackedSize;
+    entry.compressedSize = record.compressedSize;
   }
   // Every stream must lie between the start of the file and the table.
   for (int k = 0; k < count; ++k) {

@@ -96,10 +96,11 @@ PackageFacts GatherFacts(const std::wstring& package) {
   // The table is parsed once; this second load only skips the sum, so a
   // package whose sum is wrong still shows its entries.
   facts.tableCode = archive.LoadTable(false);
+  facts.table = archive.LastLoadReport();
   if (facts.tableCode != kResultSuccess) return facts;
   for (int i = 0; i < archive.GetEntryCount(); ++i) facts.entries.push_back(archive.Entry(i));
   facts.appName = archive.GetAppName();
-  const int setup = IsReadMeName(facts.entries[0].name) ? 1 : 0;
+  const int setup = SetupEntryIndex(facts.entries[0].name);
   facts.setupIndex = setup < static_cast<int>(facts.entries.size()) ? setup : -1;
   facts.splash = StubHasSplash(package, facts.entries);
   return facts;
