@@ -32,10 +32,15 @@ enum class PeResult {
 // An English sentence for messages of the tools.
 std::wstring DescribePeResult(PeResult result);
 
-// Data directory slots used here.
+// Data directory slots used here, and how many an image may have.
 constexpr int kResourceDirectory = 2;
 constexpr int kSecurityDirectory = 4;  // a file offset, not an address
 constexpr int kBaseRelocationDirectory = 5;
+constexpr int kDebugDirectory = 6;
+constexpr int kDirectorySlots = 16;
+
+// Bytes of one entry of the section table.
+constexpr size_t kSectionHeaderSize = 40;
 
 // Section characteristics used here.
 constexpr uint32_t kSectionInitializedData = 0x00000040;
