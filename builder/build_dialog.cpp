@@ -39,13 +39,17 @@ struct ProblemReport {
   ListProblem problem;
   UINT message;
   BuildExitCode exitCode;
+  bool namesListFile;  // the message names the list file, not the problem's path
 };
 constexpr ProblemReport kProblemReports[] = {
-    {ListProblem::kUnreadableFile, IDS_FILE_UNREADABLE, kExitSourceUnreadable},
-    {ListProblem::kRefusedName, IDS_NAME_REFUSED, kExitNameRefused},
-    {ListProblem::kTooManyFiles, IDS_TOO_MANY_FILES, kExitTooManyFiles},
-    {ListProblem::kFileTooLarge, IDS_FILE_TOO_LARGE, kExitFileTooLarge},
-    {ListProblem::kBadRoot, IDS_BAD_ROOT, kExitBadRoot},
+    {ListProblem::kUnreadableFile, IDS_FILE_UNREADABLE, kExitSourceUnreadable, false},
+    {ListProblem::kRefusedName, IDS_NAME_REFUSED, kExitNameRefused, false},
+    {ListProblem::kTooManyFiles, IDS_TOO_MANY_FILES, kExitTooManyFiles, false},
+    {ListProblem::kFileTooLarge, IDS_FILE_TOO_LARGE, kExitFileTooLarge, false},
+    {ListProblem::kBadRoot, IDS_BAD_ROOT, kExitBadRoot, false},
+    {ListProblem::kNameClash, IDS_NAME_CLASH, kExitNameClash, false},
+    // A method= line this builder cannot follow: the list cannot be read as meant.
+    {ListProblem::kUnknownMethod, IDS_READ_ERROR, kExitListFileUnreadable, true},
 };
 
 }  // namespace
@@ -96,7 +100,11 @@ void BuildDialog::ReadList() {
 void BuildDialog::RefuseList(const ListOutcome& list) {
   for (const ProblemReport& report : kProblemReports) {
     if (report.problem != list.problem) continue;
-    ShowListMessage(report.message, list.path);
+    // A clash names the file listed first, then the one that met its name.
+    if (list.problem == ListProblem::kNameClash)
+      ShowListMessage(report.message, list.earlierPath, list.path);
+    else
+      ShowListMessage(report.message, report.namesListFile ? paths_.listFilePath : list.path);
     outcome_ = report.exitCode;
   }
   // Nothing has been written: a package holds every listed file or none.
@@ -107,8 +115,10 @@ void BuildDialog::RefuseList(const ListOutcome& list) {
 
 void BuildDialog::ShowListMessage(UINT stringId) { ShowListMessage(stringId, paths_.listFilePath); }
 
-void BuildDialog::ShowListMessage(UINT stringId, const std::wstring& path) {
-  ShowMessageBox(hwnd(), LoadFormattedString(stringId, path), title_, MB_OK | MB_ICONWARNING);
+void BuildDialog::ShowListMessage(UINT stringId, const std::wstring& path,
+                                  const std::wstring& secondPath) {
+  ShowMessageBox(hwnd(), LoadFormattedString(stringId, path, secondPath), title_,
+                 MB_OK | MB_ICONWARNING);
 }
 
 void BuildDialog::OnPaint() {

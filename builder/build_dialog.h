@@ -49,7 +49,9 @@ class BuildDialog : public Dialog {
   void RunBuild();
   void SetProgressRange(int64_t total);
   void ShowListMessage(UINT stringId);
-  void ShowListMessage(UINT stringId, const std::wstring& path);
+  // `path` fills %1 and `secondPath` %2 of the text.
+  void ShowListMessage(UINT stringId, const std::wstring& path,
+                       const std::wstring& secondPath = {});
   // Shows why the list cannot be packed and closes the dialog unbuilt.
   void RefuseList(const ListOutcome& list);
 

@@ -20,6 +20,8 @@ enum BuildExitCode : int {
   kExitTooManyFiles = 11,      // message 9: more than 512 files
   kExitFileTooLarge = 12,      // message 10: a file of 2 GiB or more
   kExitBadRoot = 13,           // message 11: a root line missing or not a leading folder
+  kExitNameClash = 14,         // message 12: two different files whose entry names differ
+                               // only in letter case (both named)
 };
 
 }  // namespace sfx

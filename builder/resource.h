@@ -22,4 +22,5 @@
 #define IDS_TOO_MANY_FILES 9    // %1 = the first file too many
 #define IDS_FILE_TOO_LARGE 10   // %1 = the file of 2 GB or more
 #define IDS_BAD_ROOT 11         // %1 = the path whose root line is wrong
+#define IDS_NAME_CLASH 12       // %1, %2 = two files whose entry names differ only in case
 #define IDS_TITLE 57344     // dialog caption and title of every message box

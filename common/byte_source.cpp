@@ -5,7 +5,10 @@
 namespace sfx {
 
 std::unique_ptr<FileSource> FileSource::Open(const std::wstring& path) {
-  File file = File::OpenRead(path, Sharing::kReadOnly);
+  return Adopt(File::OpenRead(path, Sharing::kReadOnly));
+}
+
+std::unique_ptr<FileSource> FileSource::Adopt(File file) {
   if (!file.IsOpen()) return nullptr;
   int64_t length = file.Length();
   if (length < 0) return nullptr;

@@ -26,6 +26,9 @@ class FileSource : public ByteSource {
  public:
   // Null when the file cannot be opened or its length cannot be taken.
   static std::unique_ptr<FileSource> Open(const std::wstring& path);
+  // Takes over `file`, opened by the caller with such sharing; null when it
+  // is not open or its length cannot be taken.
+  static std::unique_ptr<FileSource> Adopt(File file);
   int64_t Length() const override { return length_; }
   bool ReadAt(int64_t offset, void* buffer, size_t size) override;
 

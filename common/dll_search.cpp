@@ -14,6 +14,14 @@ bool RestrictDllSearchToSystem() {
   const auto setDefault = reinterpret_cast<SetDefaultDirectories>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
   if (setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return true;
+  // Without SetDefaultDllDirectories (Windows XP, Vista and 7 without update
+  // KB2533623) no call removes the program's own folder from the search: it
+  // always comes first. SetDllDirectoryW("") is the most those systems
+  // allow: it takes the current folder out. What the programs load
+  // themselves goes through LoadSystemDll, by full path where the flags are
+  // missing, so the program's folder is searched only for DLLs that system
+  // DLLs load by name in turn; the load configuration's DependentLoadFlags
+  // (common/load_config.cpp) is not read by these systems either.
   const auto setDirectory = reinterpret_cast<SetDirectory>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
   return setDirectory != nullptr && setDirectory(L"");

@@ -15,6 +15,17 @@ namespace sfx {
 // bytes read through this handle stay the bytes that were checked.
 enum class Sharing { kExclusive, kReadOnly, kReadWrite };
 
+// Which file an open handle reaches, whatever path opened it: the volume
+// and the file's number on it (Windows), the device and inode (POSIX). Two
+// paths name the same file when their identities are equal.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && file == other.file;
+  }
+};
+
 // A move-only open file; closed by its destructor or Close().
 class File {
  public:
@@ -33,6 +44,12 @@ class File {
   // Opens for reading and writing, creating the file if missing and keeping
   // its content.
   static File OpenReadWrite(const std::wstring& path);
+
+#ifdef _WIN32
+  // Takes over an open Win32 file handle (one made some other way than by
+  // path, such as relative to a held folder).
+  static File Adopt(void* handle) { return File(handle); }
+#endif
 
   bool IsOpen() const;
   void Close();
@@ -55,6 +72,12 @@ class File {
   bool SeekToEnd();
   int64_t Position() const;  // -1 on error
   int64_t Length() const;    // -1 on error
+  // False when the system cannot tell (the file system keeps no numbers).
+  bool Identity(FileIdentity* identity) const;
+#ifdef _WIN32
+  // The open handle, still owned by this object; INVALID_HANDLE_VALUE when closed.
+  void* handle() const { return handle_; }
+#endif
 
  private:
 #ifdef _WIN32

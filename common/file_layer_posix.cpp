@@ -109,6 +109,14 @@ int64_t File::Length() const {
   return st.st_size;
 }
 
+bool File::Identity(FileIdentity* identity) const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return false;
+  identity->volume = static_cast<uint64_t>(st.st_dev);
+  identity->file = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
 bool ForEachFolderItem(const std::wstring& folder,
                        const std::function<void(const std::wstring&, bool)>& visit) {
   std::string native = NativePath(folder);

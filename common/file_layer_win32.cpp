@@ -114,6 +114,19 @@ int64_t File::Length() const {
   return size.QuadPart;
 }
 
+bool File::Identity(FileIdentity* identity) const {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle_, &information)) return false;
+  // A file system that numbers no files (some network and RAM disks) gives 0,
+  // which would make every file on it the same one.
+  const uint64_t index =
+      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  if (index == 0) return false;
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->file = index;
+  return true;
+}
+
 bool ForEachFolderItem(const std::wstring& folder,
                        const std::function<void(const std::wstring&, bool)>& visit) {
   WIN32_FIND_DATAW data;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/handle_files.h"
 #include "common/unique_handle.h"
 
 namespace sfx {
@@ -11,100 +12,125 @@ namespace sfx {
 namespace {
 
 constexpr wchar_t kExtendedPrefix[] = L"\\\\?\\";
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ACCESS_MASK kFolderAccess =
+    FILE_LIST_DIRECTORY | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 
 bool IsGoneError(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-struct Item {
-  std::wstring name;
-  DWORD attributes;
-};
-
-// Every entry of `folder` (extended form) but "." and "..", read in one pass
-// and closed again before anything is deleted. False when the folder cannot
-// be listed.
-bool ListFolder(const std::wstring& folder, std::vector<Item>* items) {
-  WIN32_FIND_DATAW data;
-  const wchar_t* pattern = folder.back() == L'\\' ? L"*" : L"\\*";
-  UniqueFindHandle find(FindFirstFileW((folder + pattern).c_str(), &data));
-  if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND;  // empty, as some systems say
-  do {
-    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
-      items->push_back({data.cFileName, data.dwFileAttributes});
-  } while (FindNextFileW(find.get(), &data));
-  return GetLastError() == ERROR_NO_MORE_FILES;
-}
-
 bool IsLinkAttributes(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 bool IsFolderAttributes(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
-// Removes a file or a link (extended path); a link to a folder is removed as
-// a folder entry, which never touches its target.
-bool DeleteLeaf(const std::wstring& path, DWORD attributes) {
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  const bool deleted = IsFolderAttributes(attributes) ? RemoveDirectoryW(path.c_str()) != 0
-                                                      : DeleteFileW(path.c_str()) != 0;
-  return deleted || IsGoneError(GetLastError());
+// Deletes the listed non-folder or link `item` of the held folder `parent`.
+// Whatever stands at its name now is opened as itself, never followed: a
+// link is removed as the link, and a folder that took its place since the
+// listing goes only when empty.
+bool DeleteListedLeaf(HANDLE parent, const ListedItem& item) {
+  if (!IsFolderAttributes(item.attributes)) {
+    // The usual case, a plain file: one open that deletes it on close.
+    if (OpenChild(parent, item.name, ChildOpen::kDeleteFile, DELETE, kShareAll)) return true;
+    if (IsGoneError(GetLastError())) return true;
+  }
+  // A folder link, a read-only file, or a name that changed since.
+  UniqueFileHandle leaf = OpenChild(parent, item.name, ChildOpen::kExisting,
+                                    DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll);
+  if (!leaf) return IsGoneError(GetLastError());
+  return DeleteByHandle(leaf.get());
 }
 
-bool RemoveEmptiedFolder(const std::wstring& path, DWORD attributes) {
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  return RemoveDirectoryW(path.c_str()) != 0 || IsGoneError(GetLastError());
+// Opens a folder to empty it: with DELETE access when others let us, else
+// (someone holds it without delete sharing, for instance as their current
+// directory) for listing only, so that at least its content goes.
+// `*deletable` says which.
+UniqueFileHandle OpenFolderLevel(HANDLE parent, const std::wstring& name, bool* deletable) {
+  *deletable = true;
+  UniqueFileHandle folder = OpenChild(parent, name, ChildOpen::kExisting, kFolderAccess, kShareAll);
+  if (folder || GetLastError() != ERROR_SHARING_VIOLATION) return folder;
+  *deletable = false;
+  return OpenChild(parent, name, ChildOpen::kExisting, kFolderAccess & ~DELETE, kShareAll);
 }
 
-// Empties the real folder `root` (extended path). Depth first without
-// recursion, so that a deep tree cannot exhaust the thread's stack: each
-// folder is listed once when first reached and removed once when all below
-// it has been tried.
-bool EmptyFolder(const std::wstring& root) {
-  struct Pending {
-    std::wstring path;
-    DWORD attributes;
-    bool listed;
+// Empties the real folder held by `root`. Depth first without recursion, so
+// that a deep tree cannot exhaust the thread's stack. Every level is opened
+// relative to the level above it, checked to be the folder that was listed
+// (a link or another folder put in its place since is never entered),
+// listed once through its handle and held until all below it has been
+// tried; then it is deleted through that same handle. No path is looked up
+// twice, so nothing renamed or swapped meanwhile redirects a deletion.
+}  // namespace
+
+bool EmptyHeldFolder(HANDLE root) {
+  struct Level {
+    UniqueFileHandle owner;  // empty for the root, which the caller holds
+    HANDLE handle;
+    bool deletable;
+    std::vector<ListedItem> items;
+    size_t next;
   };
-  std::vector<Pending> pending = {{root, 0, false}};
-  bool complete = true;
-  while (!pending.empty()) {
-    if (pending.back().listed) {
-      const Pending done = pending.back();
-      pending.pop_back();
-      if (!pending.empty() && !RemoveEmptiedFolder(done.path, done.attributes)) complete = false;
+  std::vector<Level> levels;
+  levels.push_back({UniqueFileHandle(), root, false, {}, 0});
+  bool complete = ListHeldFolder(root, &levels.back().items);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.items.size()) {
+      if (levels.size() > 1 && !(level.deletable && DeleteByHandle(level.handle))) complete = false;
+      levels.pop_back();  // closing the handle completes a deletion without POSIX semantics
       continue;
     }
-    pending.back().listed = true;
-    const std::wstring folder = pending.back().path;
-    // A folder swapped for a link since its parent was listed is removed as
-    // the link it now is, never listed.
-    const DWORD now = GetFileAttributesW(folder.c_str());
-    if (pending.size() > 1 && now != INVALID_FILE_ATTRIBUTES && IsLinkAttributes(now)) {
-      pending.pop_back();
-      if (!DeleteLeaf(folder, now)) complete = false;
+    const ListedItem item = level.items[level.next++];
+    if (!IsFolderAttributes(item.attributes) || IsLinkAttributes(item.attributes)) {
+      if (!DeleteListedLeaf(level.handle, item)) complete = false;
       continue;
     }
-    std::vector<Item> items;
-    if (!ListFolder(folder, &items)) {
-      complete = false;
+    Level child{UniqueFileHandle(), nullptr, false, {}, 0};
+    child.owner = OpenFolderLevel(level.handle, item.name, &child.deletable);
+    if (!child.owner) {
+      if (!IsGoneError(GetLastError())) complete = false;
       continue;
     }
-    for (const Item& item : items) {
-      const std::wstring path = folder + (folder.back() == L'\\' ? L"" : L"\\") + item.name;
-      if (IsFolderAttributes(item.attributes) && !IsLinkAttributes(item.attributes)) {
-        pending.push_back({path, item.attributes, false});
-      } else if (!DeleteLeaf(path, item.attributes)) {
-        complete = false;
-      }
+    HandleNode node;
+    if (!QueryHandleNode(child.owner.get(), &node) || !node.isFolder() || node.isLink() ||
+        (item.id != 0 && node.id != item.id)) {
+      // Swapped since the listing. Removed only when the handle is the link
+      // itself; a handle that reached something else is left alone.
+      if (!(child.deletable && node.isLink() && DeleteByHandle(child.owner.get()))) complete = false;
+      continue;
     }
+    if (!child.deletable) complete = false;
+    child.handle = child.owner.get();
+    if (!ListHeldFolder(child.handle, &child.items)) complete = false;
+    levels.push_back(std::move(child));
   }
   return complete;
 }
 
+namespace {
+
+// Opens the folder (or whatever else) at `path` as itself; `*deletable` as
+// for OpenFolderLevel.
+UniqueFileHandle OpenTopLevel(const std::wstring& path, bool* deletable) {
+  *deletable = true;
+  UniqueFileHandle top = OpenFolderNotFollowed(path, kShareAll, true);
+  if (top || GetLastError() != ERROR_SHARING_VIOLATION) return top;
+  *deletable = false;
+  return OpenFolderNotFollowed(path, kShareAll, false);
+}
+
+// Whether the open `top` may be listed: a real folder, and not shown as a
+// link by the path's attributes either (a system may show a link of its own
+// kind only there).
+bool IsRealFolderHandle(HANDLE top, DWORD pathAttributes) {
+  HandleNode node;
+  return !IsLinkAttributes(pathAttributes) && QueryHandleNode(top, &node) && node.isFolder() &&
+         !node.isLink();
+}
+
 }  // namespace
 
-std::wstring ExtendedPath(const std::wstring& path) {
-  if (path.empty() || path.compare(0, 4, kExtendedPrefix) == 0) return path;
+std::wstring FullPath(const std::wstring& path) {
+  if (path.empty()) return path;
   const DWORD units = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (units == 0) return std::wstring();
   std::wstring full(units, L'\0');
@@ -112,6 +138,13 @@ std::wstring ExtendedPath(const std::wstring& path) {
   if (length == 0 || length >= units) return std::wstring();
   full.resize(length);
   while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return full;
+}
+
+std::wstring ExtendedPath(const std::wstring& path) {
+  if (path.empty() || path.compare(0, 4, kExtendedPrefix) == 0) return path;
+  const std::wstring full = FullPath(path);
+  if (full.empty()) return full;
   if (full.compare(0, 2, L"\\\\") == 0) return std::wstring(kExtendedPrefix) + L"UNC" + full.substr(1);
   return kExtendedPrefix + full;
 }
@@ -121,9 +154,12 @@ int DeleteFolderTree(const std::wstring& folder) {
   if (root.empty()) return -1;
   const DWORD attributes = GetFileAttributesW(root.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return IsGoneError(GetLastError()) ? 0 : -1;
+  bool deletable = false;
+  UniqueFileHandle top = OpenTopLevel(root, &deletable);
+  if (!top) return IsGoneError(GetLastError()) ? 0 : -1;
   // Listing a link would list its target.
-  if (IsLinkAttributes(attributes) || !IsFolderAttributes(attributes)) return -1;
-  return EmptyFolder(root) ? 0 : -1;
+  if (!IsRealFolderHandle(top.get(), attributes)) return -1;
+  return EmptyHeldFolder(top.get()) ? 0 : -1;
 }
 
 bool RemoveTree(const std::wstring& path) {
@@ -131,12 +167,14 @@ bool RemoveTree(const std::wstring& path) {
   if (target.empty()) return false;
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return IsGoneError(GetLastError());
-  if (IsLinkAttributes(attributes) || !IsFolderAttributes(attributes)) {
-    DeleteLeaf(target, attributes);
-  } else {
-    EmptyFolder(target);
-    RemoveEmptiedFolder(target, attributes);
-  }
+  {
+    bool deletable = false;
+    UniqueFileHandle top = OpenTopLevel(target, &deletable);
+    if (!top) return IsGoneError(GetLastError());
+    if (IsRealFolderHandle(top.get(), attributes)) EmptyHeldFolder(top.get());
+    // A file, a link (as itself) or the emptied folder.
+    if (deletable) DeleteByHandle(top.get());
+  }  // closed: a deletion without POSIX semantics happens here
   return GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
          IsGoneError(GetLastError());
 }

@@ -1,5 +1,7 @@
 // Folder helpers of the stub and the launcher (Windows only).
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 namespace sfx {
@@ -10,6 +12,12 @@ namespace sfx {
 // text literally. A path already in that form is returned unchanged; an
 // empty one stays empty.
 std::wstring ExtendedPath(const std::wstring& path);
+
+// `path` as a full path in the ordinary form, the way the system reads it:
+// relative parts, "." and "..", forward slashes, and dots and blanks that
+// end the last level resolved; no trailing backslash but after a drive
+// ("C:\"). Empty when it cannot be resolved.
+std::wstring FullPath(const std::wstring& path);
 
 // Deletes everything inside `folder` (not the folder itself). Works through
 // extended paths, so names ending in a dot or a blank, device-like names and
@@ -22,6 +30,11 @@ std::wstring ExtendedPath(const std::wstring& path);
 // the folder cannot be listed, or `folder` is itself a link (nothing is
 // touched then).
 int DeleteFolderTree(const std::wstring& folder);
+
+// DeleteFolderTree for a folder held open (with FILE_LIST_DIRECTORY): its
+// content goes, found and deleted through that handle alone. True when
+// nothing is left.
+bool EmptyHeldFolder(HANDLE folder);
 
 // Removes whatever stands at `path`: a folder with everything in it, a file,
 // or a link (the link itself). True when nothing is at `path` afterwards.

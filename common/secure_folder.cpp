@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "common/unique_handle.h"
+#include "common/handle_files.h"
 
 namespace sfx {
 
@@ -37,6 +37,22 @@ bool CreateFolderWithSecurity(const std::wstring& path, const wchar_t* security)
   owner.reset();
   SetLastError(error);  // callers tell "already exists" from other failures
   return false;
+}
+
+UniqueFileHandle CreateHeldFolder(HANDLE parent, const std::wstring& name, const wchar_t* security,
+                                  ACCESS_MASK access, DWORD share) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (security != nullptr &&
+      !ConvertStringSecurityDescriptorToSecurityDescriptorW(security, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return UniqueFileHandle();
+  }
+  UniqueLocalMemory owner(descriptor);
+  UniqueFileHandle folder = OpenChild(parent, name, ChildOpen::kNewFolder, access, share, descriptor);
+  const DWORD error = GetLastError();
+  owner.reset();
+  SetLastError(error);  // callers tell "already exists" from other failures
+  return folder;
 }
 
 bool IsRealFolder(const std::wstring& path) {

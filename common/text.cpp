@@ -1,10 +1,6 @@
 #include "common/text.h"
 
-#include <cwctype>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "common/upcase.h"
 
 namespace sfx {
 
@@ -39,23 +35,29 @@ std::wstring FromUtf16(const char16_t* units, size_t count) {
   return out;
 }
 
-#ifdef _WIN32
+namespace {
 
-std::wstring Utf8ToWide(const char* bytes, size_t count) {
-  if (count == 0) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(count), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(count), out.data(), n);
-  return out;
+// Appends one code point as wide text: itself where wchar_t holds 32 bits,
+// a surrogate pair above the Basic Multilingual Plane where it holds 16.
+void AppendCodePoint(char32_t c, std::wstring& out) {
+  if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
+    c -= 0x10000;
+    out.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
+  } else {
+    out.push_back(static_cast<wchar_t>(c));
+  }
 }
 
-bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+// The upcase table's form of one wide character. Code points above the
+// Basic Multilingual Plane (Linux) and surrogate units (Windows) have no
+// entry and stay as they are, so both platforms fold the same characters.
+char32_t Upcased(wchar_t c) {
+  const auto value = static_cast<char32_t>(c);
+  return value <= 0xFFFF ? UpcaseUnit(static_cast<char16_t>(value)) : value;
 }
 
-#else
+}  // namespace
 
 std::wstring Utf8ToWide(const char* bytes, size_t count) {
   std::wstring out;
@@ -80,32 +82,8 @@ std::wstring Utf8ToWide(const char* bytes, size_t count) {
       i += j;  // skip the lead byte and the continuation bytes seen so far
       continue;
     }
-    out.push_back(static_cast<wchar_t>(c));
+    AppendCodePoint(c, out);
     i += j;
-  }
-  return out;
-}
-
-std::string WideToUtf8(const std::wstring& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t wc : text) {
-    auto c = static_cast<char32_t>(wc);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
   }
   return out;
 }
@@ -113,11 +91,9 @@ std::string WideToUtf8(const std::wstring& text) {
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::towupper(a[i]) != std::towupper(b[i])) return false;
+    if (Upcased(a[i]) != Upcased(b[i])) return false;
   return true;
 }
-
-#endif
 
 std::wstring DecimalText(uint64_t value) {
   wchar_t text[21];

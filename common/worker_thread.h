@@ -73,6 +73,11 @@ class WorkerThread {
   bool Start(void (*entry)(void*), void* argument);
   // Waits for the thread to end; nothing when it was never started.
   void Join();
+#ifdef _WIN32
+  // For a window's thread that must serve messages while it waits for the
+  // thread to end; null when none was started.
+  HANDLE handle() const { return thread_.get(); }
+#endif
 
  private:
 #ifdef _WIN32

@@ -14,14 +14,6 @@ int ProcessorCount() {
   return count > 0 ? count : 1;
 }
 
-void Mutex::lock() { AcquireSRWLockExclusive(&lock_); }
-void Mutex::unlock() { ReleaseSRWLockExclusive(&lock_); }
-
-void ConditionVariable::Wait(std::unique_lock<Mutex>& lock) {
-  SleepConditionVariableSRW(&condition_, &lock.mutex()->lock_, INFINITE, 0);
-}
-void ConditionVariable::NotifyAll() { WakeAllConditionVariable(&condition_); }
-
 namespace {
 
 struct ThreadCall {

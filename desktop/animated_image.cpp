@@ -1,7 +1,5 @@
 #include "desktop/animated_image.h"
 
-#include <process.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -147,19 +145,14 @@ DWORD AnimatedImage::FrameDelayMs(UINT frame) const {
 bool AnimatedImage::StartAnimation(HWND window, int x, int y, AnimationTimer& timer) {
   // A running thread keeps its window and its captured background: changing
   // them underneath it would race with its drawing.
-  if (thread_) return false;
+  if (thread_.handle() != nullptr) return false;
   window_ = window;
   x_ = x;
   y_ = y;
   timer_ = &timer;
   if (!loaded_ || frameCount_ <= 1 || !pauseGate_ || !exitEvent_) return false;
 
-  unsigned id = 0;
-  auto handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, CREATE_SUSPENDED, &id));
-  if (handle == nullptr) return false;
-  thread_.reset(handle);
-  ResumeThread(handle);
-  return true;
+  return thread_.Start(&ThreadMain, this);
 }
 
 void AnimatedImage::SetPaused(bool pause) {
@@ -170,20 +163,19 @@ void AnimatedImage::SetPaused(bool pause) {
 }
 
 AnimatedImage::~AnimatedImage() {
-  if (thread_) {
+  if (thread_.handle() != nullptr) {
     SetPaused(false);
     SetEvent(exitEvent_.get());
-    WaitForSingleObject(thread_.get(), INFINITE);
+    thread_.Join();
   }
   // The members release the rest: background, image, then its stream.
 }
 
-unsigned __stdcall AnimatedImage::ThreadMain(void* self) {
+void AnimatedImage::ThreadMain(void* self) {
   auto* image = static_cast<AnimatedImage*>(self);
   image->position_ = 0;
   while (!image->AnimationStep()) {
   }
-  return 0;
 }
 
 // One pass: draw the active frame, settle, select the next frame, then wait

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "common/worker_thread.h"
 #include "desktop/animation_timer.h"
 #include "desktop/gdiplus_session.h"
 
@@ -78,7 +79,7 @@ class AnimatedImage {
   bool AnimationStep();
   void DrawActiveFrame(HDC window);
   void DrawImage(HDC dc, int x, int y) const;
-  static unsigned __stdcall ThreadMain(void* self);
+  static void ThreadMain(void* self);
 
   // A bitmap in the window's format, selected into a memory device context of
   // its own; empty until made.
@@ -110,7 +111,7 @@ class AnimatedImage {
   // Declared so that the image goes before the stream it reads from.
   std::unique_ptr<IStream, StreamDeleter> stream_;
   std::unique_ptr<void, ImageDeleter> image_;  // the GDI+ image
-  UniqueKernelHandle thread_;
+  WorkerThread thread_;
   UniqueKernelHandle pauseGate_;  // manual reset, created open
   UniqueKernelHandle exitEvent_;  // manual reset, created not set
   UINT frameCount_ = 0;

@@ -1,6 +1,8 @@
 #include "desktop/security_api_table.h"
 
-#include "common/unique_handle.h"
+#include <new>
+
+#include "common/dll_search.h"
 
 namespace sfx {
 
@@ -14,28 +16,25 @@ void Resolve(HMODULE module, const char* name, Fn* entry) {
   *entry = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-// Owns the two modules for the life of the process.
-class ProcessSecurityModules {
- public:
+// The two modules, loaded from the system folder only, and their table.
+struct ProcessSecurityModules {
   ProcessSecurityModules() {
-    advapi32_.reset(LoadLibraryW(L"advapi32.dll"));
-    if (advapi32_) user32_.reset(LoadLibraryW(L"user32.dll"));
-    table_ = ResolveSecurityApi(advapi32_.get(), user32_.get());
+    advapi32 = LoadSystemDll(L"advapi32.dll");
+    if (advapi32 != nullptr) user32 = LoadSystemDll(L"user32.dll");
+    table = ResolveSecurityApi(advapi32, user32);
   }
-  ~ProcessSecurityModules() {
-    advapi32_.reset();  // in this order, as they were loaded
-    user32_.reset();
-  }
-  ProcessSecurityModules(const ProcessSecurityModules&) = delete;
-  ProcessSecurityModules& operator=(const ProcessSecurityModules&) = delete;
-
-  const SecurityApiTable& table() const { return table_; }
-
- private:
-  UniqueModule advapi32_;
-  UniqueModule user32_;
-  SecurityApiTable table_;
+  HMODULE advapi32 = nullptr;
+  HMODULE user32 = nullptr;
+  SecurityApiTable table;
 };
+
+// Published once by the first caller; constant-initialised, so no code runs
+// for it before the program's entry function.
+ProcessSecurityModules* g_processModules = nullptr;
+
+// For a process that cannot even allocate the table: every entry null, which
+// callers report as a missing function.
+const SecurityApiTable kNoSecurityApi{};
 
 }  // namespace
 
@@ -69,17 +68,23 @@ SecurityApiTable ResolveSecurityApi(HMODULE advapi32, HMODULE user32) {
 }
 
 const SecurityApiTable& ProcessSecurityApiTable() {
-  // Built on first use so that no static initialiser can see it half made;
-  // the reference below makes that first use happen during static
-  // initialisation, before the program's entry function and any second
-  // thread, so the guard needs no lock (this file is built with
-  // -fno-threadsafe-statics, which keeps the thread layer out).
-  static const ProcessSecurityModules modules;
-  return modules.table();
+  // Made on first use, by whichever thread comes first, without a lock (the
+  // programs run on systems without one-time initialisation): a thread that
+  // loses the race to publish frees its own copy. The published one stays,
+  // with its modules loaded, for the life of the process, since any thread
+  // may be using the table until the end.
+  PVOID volatile* slot = reinterpret_cast<PVOID volatile*>(&g_processModules);
+  if (PVOID published = InterlockedCompareExchangePointer(slot, nullptr, nullptr))
+    return static_cast<ProcessSecurityModules*>(published)->table;
+  auto* made = new (std::nothrow) ProcessSecurityModules();
+  if (made == nullptr) return kNoSecurityApi;
+  if (PVOID published = InterlockedCompareExchangePointer(slot, made, nullptr)) {
+    if (made->user32 != nullptr) FreeLibrary(made->user32);
+    if (made->advapi32 != nullptr) FreeLibrary(made->advapi32);
+    delete made;
+    return static_cast<ProcessSecurityModules*>(published)->table;
+  }
+  return made->table;
 }
-
-namespace {
-[[maybe_unused]] const SecurityApiTable& g_loadedAtStartUp = ProcessSecurityApiTable();
-}  // namespace
 
 }  // namespace sfx

@@ -41,9 +41,10 @@ struct SecurityApiTable {
 // module is null or does not export the name.
 SecurityApiTable ResolveSecurityApi(HMODULE advapi32, HMODULE user32);
 
-// The process's own table: advapi32.dll and user32.dll loaded and looked up
-// once during static initialisation (user32.dll only when advapi32.dll
-// loaded), read-only afterwards, the modules released at exit.
+// The process's own table: advapi32.dll and user32.dll loaded from the
+// system folder (user32.dll only when advapi32.dll loaded) and looked up at
+// the first call, from any thread; read-only afterwards, the modules kept
+// loaded until the process ends.
 const SecurityApiTable& ProcessSecurityApiTable();
 
 }  // namespace sfx

@@ -103,7 +103,7 @@ EntryProblem PackageArchive::ExtractEntryTo(int index, const std::wstring& folde
   const std::wstring outputPath = folder + entry.name;
   std::unique_ptr<OutputFile> output = output_->NewFile(outputPath);
   if (!output) return EntryProblem::kCannotCreate;
-  const EntryProblem problem = DecodeEntry(*source_, entry, *output, buffers, cancelled_, progress);
+  const EntryProblem problem = DecodeEntry(parsed_.method, *source_, entry, *output, buffers, cancelled_, progress);
   output.reset();
   if (problem != EntryProblem::kNone) output_->RemoveFile(outputPath);
   return problem;

@@ -1,4 +1,4 @@
-// The writer's entry data when several threads compress: workers deflate
+// The writer's entry data when several threads compress: workers compress
 // entries ahead, this thread writes their streams in table order and makes
 // every progress call, exactly as the one-by-one writer does.
 #include <utility>
@@ -18,10 +18,15 @@ void PackageArchive::SetWriteJobs(int jobs, size_t windowBytes) {
 int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallback callback,
                                            void* context) {
   std::vector<std::wstring> sources;
-  for (int i = 0; i < entryCount_; ++i) sources.push_back(entries_[i].sourcePath);
+  std::vector<int64_t> sizes;
+  for (int i = 0; i < entryCount_; ++i) {
+    sources.push_back(entries_[i].sourcePath);
+    sizes.push_back(entries_[i].unpackedSize);
+  }
   size_t window = writeWindowBytes_ ? writeWindowBytes_
                                     : kDefaultWriteWindowPerJob * static_cast<size_t>(jobs);
-  EntryCompressionQueue queue(std::move(sources), jobs, window, &cancelled_);
+  EntryCompressionQueue queue(std::move(sources), std::move(sizes), writeMethod_, jobs, window,
+                              &cancelled_);
   if (queue.Workers() == 0) return WriteEntriesOneByOne(file, callback, context);
 
   int64_t sizesBefore = 0;
@@ -48,13 +53,13 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
         return kResultWriteFailed;
       compressed += static_cast<int64_t>(piece.bytes.size());
       packed = piece.consumed;
-      if (piece.kind == CompressedPiece::kEnd) break;
       if (callback && piece.consumed != reported) {
         reported = piece.consumed;
         ReportPercent(reported, callback, context);
         int64_t consumed = sizesBefore + reported;
         callback(kProgressSourceBytes, &consumed, context);
       }
+      if (piece.kind == CompressedPiece::kEnd) break;
     }
     if (offset + compressed > format::kMaxOffset) return kResultWriteFailed;
     entry.compressedSize = static_cast<int32_t>(compressed);

@@ -1,6 +1,7 @@
 // The reader half of PackageArchive: finding and checking the trailer,
 // reading the table, answering questions about the entries.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "common/text.h"
@@ -12,6 +13,11 @@
 namespace sfx {
 
 namespace {
+
+bool HoldsPeSignature(ByteSource& source, uint32_t offset) {
+  unsigned char bytes[4];
+  return source.ReadAt(offset, bytes, sizeof bytes) && std::memcmp(bytes, pe::kPeSignature, 4) == 0;
+}
 
 // Holds the end of the archive in memory, growing towards the start on
 // demand, so that the trailer and the table are parsed from one or a few
@@ -121,7 +127,11 @@ int PackageArchive::ParseTrailerAndTable() {
   const size_t headerBytes = static_cast<size_t>(std::min<int64_t>(length, sizeof headers));
   if (!source.ReadAt(0, headers, headerBytes)) return Fail(LoadIssue::kCannotOpen, kResultCannotOpenArchive);
   pe::SignatureFields& signature = parsed_.signatureFields;
-  if (pe::FindSignatureFields(headers, headerBytes, &signature) && signature.NamesCertificateTable()) {
+  const pe::SignatureSearch search = pe::FindSignatureFields(headers, headerBytes, &signature);
+  if (search == pe::SignatureSearch::kDamaged || (search == pe::SignatureSearch::kHeaderBeyondWindow &&
+                                                  HoldsPeSignature(source, signature.peHeaderOffset)))
+    return Fail(LoadIssue::kDamagedProgramHeaders, kResultNoMarker);
+  if (search == pe::SignatureSearch::kFound && signature.NamesCertificateTable()) {
     report.isSigned = true;
     report.certificateTableOffset = signature.certificateTableOffset;
     report.certificateTableSize = signature.certificateTableSize;
@@ -165,6 +175,7 @@ int PackageArchive::ParseTrailerAndTable() {
   if (!trailer.versionMatches) return Fail(LoadIssue::kBadVersion, kResultNoMarker);
   if (!trailer.hasCount) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
   const int32_t count = trailer.count;
+  parsed_.method = trailer.method;
   if (count == 0) return Fail(LoadIssue::kEmptyTable, kResultEmptyTable);
   if (count < 0 || count > kMaxEntries) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
 

@@ -4,6 +4,8 @@
 #include "common/folder_listing.h"
 #include "common/text.h"
 #include "engine/entry_compression_queue.h"
+#include "engine/entry_compressor.h"
+#include "engine/lzma_entry_encoder.h"
 #include "engine/entry_names.h"
 #include "engine/package_archive.h"
 #include "engine/package_format.h"
@@ -37,24 +39,45 @@ std::wstring WithBackslashes(std::wstring path) {
 
 }  // namespace
 
-AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::wstring& listedRoot) {
+AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::wstring& listedRoot,
+                                     std::wstring* earlierPath) {
   const std::wstring path = WithBackslashes(listedPath);
   const std::wstring root = WithBackslashes(listedRoot);
+  // The same file listed twice is packed once: by the same path, or by
+  // another path to it (other letter case on Windows, a short name, a link),
+  // which only the file's identity tells.
   for (int i = 0; i < entryCount_; ++i)
-    if (EqualsNoCase(entries_[i].sourcePath, path)) return AddResult::kAlreadyListed;
-  if (entryCount_ >= kMaxEntries) return AddResult::kTableFull;
+    if (entries_[i].sourcePath == path) return AddResult::kAlreadyListed;
   std::wstring name = NameBelowRoot(path, root);
   if (name.empty()) return AddResult::kNotBelowRoot;
   if (ToUtf16(name).size() > static_cast<size_t>(kMaxNameLength)) return AddResult::kNameTooLong;
+  // Checked before the open: on Windows, opening a device name opens the device.
   if (!IsSafeEntryName(name)) return AddResult::kUnsafeName;
   File source = File::OpenRead(path);
+  SourceRecord record;
+  record.listedPath = listedPath;
+  record.identityKnown = source.IsOpen() && source.Identity(&record.identity);
+  if (record.identityKnown)
+    for (const SourceRecord& earlier : sources_)
+      if (earlier.identityKnown && earlier.identity == record.identity)
+        return AddResult::kAlreadyListed;
+  if (entryCount_ >= kMaxEntries) return AddResult::kTableFull;
   int64_t length = source.IsOpen() ? source.Length() : -1;
   if (length < 0) return AddResult::kCannotOpen;
   if (length > kMaxOffset) return AddResult::kTooLarge;
+  // Two different files whose names differ only in case (from a case-sensitive
+  // folder, or from two roots): Windows would unpack the second over the first.
+  for (int i = 0; i < entryCount_; ++i) {
+    if (EqualsNoCase(entries_[i].name, name)) {
+      if (earlierPath) *earlierPath = sources_[static_cast<size_t>(i)].listedPath;
+      return AddResult::kNameClash;
+    }
+  }
   PackageEntry& entry = entries_[entryCount_];
   entry.unpackedSize = static_cast<int32_t>(length);
   entry.sourcePath = path;
   entry.name = std::move(name);
+  sources_.push_back(std::move(record));
   ++entryCount_;
   return AddResult::kAdded;
 }
@@ -69,7 +92,8 @@ AddProblem PackageArchive::AddFolder(const std::wstring& folder, const std::wstr
   // Subfolders first, then the folder's own files, each in NTFS name order
   // on every platform, so the same folder always gives the same table.
   std::vector<FolderItem> items;
-  if (!ListFolderInNameOrder(folder, &items)) return AddProblem{AddResult::kCannotOpen, folder};
+  if (!ListFolderInNameOrder(folder, &items))
+    return AddProblem{AddResult::kCannotOpen, folder, {}};
   for (const FolderItem& item : items)
     if (item.isFolder && !item.name.empty() && item.name[0] != L'.')
       note(AddFolder(folder + L"\\" + item.name, root, excludedName, excludedPath));
@@ -77,8 +101,9 @@ AddProblem PackageArchive::AddFolder(const std::wstring& folder, const std::wstr
     const std::wstring path = folder + L"\\" + item.name;
     if (item.isFolder || EqualsNoCase(item.name, excludedName) || EqualsNoCase(path, excludedPath))
       continue;
-    AddResult result = TryAddFile(path, root);
-    if (result != AddResult::kAlreadyListed) note(AddProblem{result, path});
+    std::wstring earlierPath;
+    AddResult result = TryAddFile(path, root, &earlierPath);
+    if (result != AddResult::kAlreadyListed) note(AddProblem{result, path, earlierPath});
   }
   return first;
 }
@@ -97,6 +122,7 @@ int64_t PackageArchive::RefreshSizes() {
 
 int PackageArchive::WriteArchive(File& file, ProgressCallback callback, void* context) {
   int jobs = ResolveJobs(writeJobs_);
+  if (writeMethod_ == format::EntryMethod::kLzma && jobs > kMaxLzmaJobs) jobs = kMaxLzmaJobs;
   int result = jobs > 1 && entryCount_ > 1 ? WriteEntriesInParallel(file, jobs, callback, context)
                                            : WriteEntriesOneByOne(file, callback, context);
   if (result != kResultSuccess) return result;
@@ -117,69 +143,58 @@ int PackageArchive::WriteEntriesOneByOne(File& file, ProgressCallback callback, 
   return kResultSuccess;
 }
 
-// Compresses one source into the package as a zlib stream (level 6, default
-// window, memory level and strategy) and records its offset and sizes.
+// Compresses one source into the package with the archive's method and
+// records its offset and sizes.
 int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t sizesBefore,
                                    ProgressCallback callback, void* context) {
   PackageEntry& entry = entries_[index];
   int64_t offset = file.Position();
   if (offset < 0 || offset > kMaxOffset) return kResultWriteFailed;  // past what the format holds
   entry.dataOffset = static_cast<int32_t>(offset);
-
-  stream_ = z_stream{};
-  stream_.avail_out = static_cast<uInt>(outBuffer_.size());
-  stream_.next_out = outBuffer_.data();
   currentEntrySize_ = source.Length();
-  if (!BeginEntryStream(&stream_)) return kResultWriteFailed;
 
-  // Writes what deflate produced; returns how many bytes that was, -1 on error.
-  auto flushOutput = [&]() -> int64_t {
-    size_t produced = outBuffer_.size() - stream_.avail_out;
-    if (produced > 0 && !file.Write(outBuffer_.data(), produced)) return -1;
-    stream_.next_out = outBuffer_.data();
-    stream_.avail_out = static_cast<uInt>(outBuffer_.size());
-    return static_cast<int64_t>(produced);
-  };
+  // Writes straight into the package and reports each step.
+  class FileSink : public EntrySink {
+   public:
+    FileSink(PackageArchive& archive, File& file, int64_t sizesBefore, ProgressCallback callback,
+             void* context)
+        : archive_(archive), file_(file), sizesBefore_(sizesBefore), callback_(callback),
+          context_(context) {}
+    bool Write(const unsigned char* data, size_t size) override { return file_.Write(data, size); }
+    void Progress(int64_t consumed) override {
+      if (!callback_) return;
+      archive_.ReportPercent(consumed, callback_, context_);
+      int64_t total = sizesBefore_ + consumed;
+      callback_(kProgressSourceBytes, &total, context_);
+    }
+    bool Stopping() override { return archive_.IsCancelled(); }
 
-  bool fileError = false;
-  bool sourceError = false;  // unreadable, or grown past what the format holds
-  while (!IsCancelled()) {
-    if (stream_.avail_in == 0) {
-      size_t got = 0;
-      if (!source.Read(inBuffer_.data(), inBuffer_.size(), &got) ||
-          static_cast<int64_t>(stream_.total_in) + static_cast<int64_t>(got) > kMaxOffset) {
-        sourceError = true;
-        break;
-      }
-      stream_.next_in = inBuffer_.data();
-      stream_.avail_in = static_cast<uInt>(got);
-      if (got == 0) break;
-    }
-    int status = deflate(&stream_, Z_NO_FLUSH);
-    if (flushOutput() < 0) { fileError = true; break; }
-    if (status != Z_OK) break;
-    if (callback) {
-      ReportPercent(stream_.total_in, callback, context);
-      int64_t consumed = sizesBefore + static_cast<int64_t>(stream_.total_in);
-      callback(kProgressSourceBytes, &consumed, context);
-    }
-  }
+   private:
+    PackageArchive& archive_;
+    File& file_;
+    int64_t sizesBefore_;
+    ProgressCallback callback_;
+    void* context_;
+  } sink(*this, file, sizesBefore, callback, context);
+
+  const EntryBuffers buffers{inBuffer_.data(), inBuffer_.size(), outBuffer_.data(), outBuffer_.size()};
+  const EntryCompression done = CompressEntry(writeMethod_, source, currentEntrySize_, sink, buffers);
   source.Close();
-  while (!fileError && !sourceError && !IsCancelled()) {
-    int status = deflate(&stream_, Z_FINISH);
-    int64_t written = flushOutput();
-    if (written < 0) fileError = true;
-    if (written <= 0 || status != Z_OK) break;
+  switch (done.outcome) {
+    case EntryCompression::kDone:
+    case EntryCompression::kStopped:  // the caller sees the flag
+      break;
+    case EntryCompression::kReadFailed:
+      return kResultReadFailed;
+    case EntryCompression::kWriteFailed:
+    case EntryCompression::kFailed:
+      return kResultWriteFailed;
   }
-  int64_t compressed = static_cast<int64_t>(stream_.total_out);
-  int64_t packed = static_cast<int64_t>(stream_.total_in);
-  deflateEnd(&stream_);
-  if (sourceError) return kResultReadFailed;
-  if (fileError || offset + compressed > kMaxOffset) return kResultWriteFailed;
-  entry.compressedSize = static_cast<int32_t>(compressed);
+  if (offset + done.produced > kMaxOffset) return kResultWriteFailed;
+  entry.compressedSize = static_cast<int32_t>(done.produced);
   // The table must describe the stream exactly, even when the source
   // changed size after it was measured.
-  if (!IsCancelled()) entry.unpackedSize = static_cast<int32_t>(packed);
+  if (done.outcome == EntryCompression::kDone) entry.unpackedSize = static_cast<int32_t>(done.consumed);
   return kResultSuccess;
 }
 
@@ -190,7 +205,7 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
     format::AppendRecord({entry.dataOffset, entry.unpackedSize, entry.compressedSize, ToUtf16(entry.name)},
                          &bytes);
   }
-  format::AppendTableEnd(entryCount_, &bytes);
+  format::AppendTableEnd(entryCount_, writeMethod_, &bytes);
   if (!file.Write(bytes.data(), bytes.size())) return kResultWriteFailed;
 
   // The checksum covers everything written so far, the stub image included.

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/file_layer.h"
-#include "engine/package_format.h"
+#include "engine/entry_compressor.h"
 
 namespace sfx {
 
@@ -13,21 +13,30 @@ constexpr size_t kOutputSize = size_t{128} << 10;
 // A piece goes out at the latest after this much input, so that progress
 // keeps moving on data that compresses to almost nothing.
 constexpr int64_t kProgressStep = int64_t{1} << 20;
+// Entries from this size on may be compressed ahead of table order.
+constexpr int64_t kLargeEntryBytes = int64_t{1} << 20;
+
+// More than either method makes of `size` bytes that do not compress: zlib
+// adds 5 bytes per stored block of up to 64 KiB, LZMA a few bytes per
+// literal run, and both a small header and trailer.
+size_t WorstCaseOutput(int64_t size) {
+  return static_cast<size_t>(size + size / 64 + (int64_t{64} << 10));
+}
 }  // namespace
 
 int ResolveJobs(int jobs) {
   return jobs > 0 ? jobs : ProcessorCount();
 }
 
-bool BeginEntryStream(z_stream* stream) {
-  return deflateInit_(stream, 6, "1.1.4", static_cast<int>(sizeof(z_stream))) == Z_OK;
-}
-
-EntryCompressionQueue::EntryCompressionQueue(std::vector<std::wstring> sources, int jobs,
+EntryCompressionQueue::EntryCompressionQueue(std::vector<std::wstring> sources,
+                                             std::vector<int64_t> sizes,
+                                             format::EntryMethod method, int jobs,
                                              size_t windowBytes,
                                              const std::atomic<bool>* cancelled)
-    : sources_(std::move(sources)), windowBytes_(windowBytes), cancelled_(cancelled),
-      slots_(sources_.size()) {
+    : sources_(std::move(sources)), sizes_(std::move(sizes)), method_(method),
+      windowBytes_(windowBytes), cancelled_(cancelled), slots_(sources_.size()),
+      claimed_(sources_.size(), false) {
+  sizes_.resize(sources_.size(), 0);
   int wanted = jobs < 1 ? 1 : jobs;
   if (wanted > static_cast<int>(sources_.size())) wanted = static_cast<int>(sources_.size());
   workers_.reserve(static_cast<size_t>(wanted));
@@ -58,7 +67,7 @@ CompressedPiece EntryCompressionQueue::Take(int index) {
   std::unique_lock<Mutex> lock(mutex_);
   if (index != head_) {
     for (int i = head_; i < index; ++i) {  // whatever the consumer skipped
-      held_ -= slots_[i].bytes;
+      held_ -= slots_[i].bytes + slots_[i].reserved;
       slots_[i] = Slot{};
     }
     head_ = index;
@@ -79,12 +88,24 @@ bool EntryCompressionQueue::Push(int index, CompressedPiece piece) {
   std::unique_lock<Mutex> lock(mutex_);
   const size_t size = piece.bytes.size();
   Slot& slot = slots_[index];
-  // The current entry may always queue one piece once the consumer has taken
-  // the rest, so the window never stops the queue.
-  roomFreed_.Wait(lock, [&] {
-    return held_ + size <= windowBytes_ || (index == head_ && slot.bytes == 0) || stop_.load();
-  });
+  const bool last = piece.kind != CompressedPiece::kOpened && piece.kind != CompressedPiece::kData;
+  if (size <= slot.reserved) {
+    // Room taken when the entry was claimed: already counted in held_.
+    slot.reserved -= size;
+    held_ -= size;
+  } else {
+    // The current entry may always queue one piece once the consumer has
+    // taken the rest, so the window never stops the queue.
+    roomFreed_.Wait(lock, [&] {
+      return held_ + size <= windowBytes_ || (index == head_ && slot.bytes == 0) || stop_.load();
+    });
+  }
   if (stop_.load()) return false;
+  if (last && slot.reserved > 0) {  // room the entry did not need
+    held_ -= slot.reserved;
+    slot.reserved = 0;
+    roomFreed_.NotifyAll();
+  }
   slot.bytes += size;
   held_ += size;
   slot.pieces.push_back(std::move(piece));
@@ -97,21 +118,74 @@ void EntryCompressionQueue::WorkerLoop() {
     int index;
     {
       std::lock_guard<Mutex> lock(mutex_);
-      if (stop_.load() || nextClaim_ >= static_cast<int>(sources_.size())) return;
-      index = nextClaim_++;
+      index = ClaimNext();
+      if (stop_.load() || index < 0) return;
     }
     CompressEntry(index);
   }
 }
 
-// The same loop as the single-threaded writer's, with larger buffers and the
-// output handed over in pieces instead of written.
+// Entries are taken in table order, except that the largest entry left goes
+// first when the window can hold its whole output now. Otherwise a large
+// entry near the end of the table is compressed last, on one thread, while
+// the others have nothing left to do. Its room is reserved at once, so it
+// never waits for the writer, and held output stays within the window.
+int EntryCompressionQueue::ClaimNext() {
+  while (nextClaim_ < static_cast<int>(sources_.size()) && claimed_[nextClaim_]) ++nextClaim_;
+  if (nextClaim_ >= static_cast<int>(sources_.size())) return -1;
+  int largest = nextClaim_;
+  for (int i = nextClaim_ + 1; i < static_cast<int>(sources_.size()); ++i)
+    if (!claimed_[i] && sizes_[i] > sizes_[largest]) largest = i;
+  int index = nextClaim_;
+  if (largest != nextClaim_ && sizes_[largest] >= kLargeEntryBytes) {
+    const size_t room = WorstCaseOutput(sizes_[largest]);
+    if (held_ + room <= windowBytes_) {
+      index = largest;
+      slots_[index].reserved = room;
+      held_ += room;
+    }
+  }
+  claimed_[index] = true;
+  return index;
+}
+
+// Hands the entry's bytes over in pieces of about kOutputSize, and at least
+// one piece per kProgressStep of input so that progress keeps moving on data
+// that compresses to almost nothing.
+class EntryCompressionQueue::PieceSink : public EntrySink {
+ public:
+  PieceSink(EntryCompressionQueue& queue, int index) : queue_(queue), index_(index) {}
+  bool Write(const unsigned char* data, size_t size) override {
+    pending_.insert(pending_.end(), data, data + size);
+    return true;
+  }
+  void Progress(int64_t consumed) override {
+    consumed_ = consumed;
+    if (pending_.size() >= kOutputSize || consumed - reportedAt_ >= kProgressStep)
+      pushed_ = Push(CompressedPiece::kData) && pushed_;
+  }
+  bool Stopping() override { return !pushed_ || queue_.Stopping(); }
+  // Queues what is pending as a piece of `kind`; false when stopped meanwhile.
+  bool Push(CompressedPiece::Kind kind) {
+    CompressedPiece piece;
+    piece.kind = kind;
+    piece.bytes.swap(pending_);
+    piece.consumed = consumed_;
+    reportedAt_ = consumed_;
+    return queue_.Push(index_, std::move(piece));
+  }
+  void SetConsumed(int64_t consumed) { consumed_ = consumed; }
+
+ private:
+  EntryCompressionQueue& queue_;
+  const int index_;
+  std::vector<unsigned char> pending_;
+  int64_t consumed_ = 0;
+  int64_t reportedAt_ = 0;
+  bool pushed_ = true;
+};
+
 void EntryCompressionQueue::CompressEntry(int index) {
-  auto signalStopped = [&] {
-    std::lock_guard<Mutex> lock(mutex_);
-    stopped_ = true;
-    pieceReady_.NotifyAll();
-  };
   File source = File::OpenRead(sources_[index]);
   if (!source.IsOpen()) {
     CompressedPiece failed;
@@ -124,72 +198,30 @@ void EntryCompressionQueue::CompressEntry(int index) {
   opened.sourceLength = source.Length();
   if (!Push(index, std::move(opened))) return;
 
-  z_stream stream{};
-  if (!BeginEntryStream(&stream)) {
-    CompressedPiece failed;
-    failed.kind = CompressedPiece::kFailed;
-    Push(index, std::move(failed));
-    return;
-  }
   std::vector<unsigned char> input(kReadSize);
   std::vector<unsigned char> output(kOutputSize);
-  stream.next_out = output.data();
-  stream.avail_out = static_cast<uInt>(output.size());
-  int64_t reportedAt = 0;
-
-  // Hands over what deflate produced so far.
-  auto pushOutput = [&](CompressedPiece::Kind kind) {
-    CompressedPiece piece;
-    piece.kind = kind;
-    piece.bytes.assign(output.data(), stream.next_out);
-    piece.consumed = static_cast<int64_t>(stream.total_in);
-    stream.next_out = output.data();
-    stream.avail_out = static_cast<uInt>(output.size());
-    reportedAt = piece.consumed;
-    return Push(index, std::move(piece));
-  };
-  auto finish = [&](CompressedPiece::Kind kind) {
-    deflateEnd(&stream);
-    if (kind == CompressedPiece::kStopped) {
-      signalStopped();
-      return;
-    }
-    CompressedPiece last;
-    last.kind = kind;
-    Push(index, std::move(last));
-  };
-
-  for (;;) {
-    if (Stopping()) return finish(CompressedPiece::kStopped);
-    if (stream.avail_in == 0) {
-      size_t got = 0;
-      if (!source.Read(input.data(), input.size(), &got) ||
-          static_cast<int64_t>(stream.total_in) + static_cast<int64_t>(got) > format::kMaxOffset)
-        return finish(CompressedPiece::kReadFailed);
-      if (got == 0) break;
-      stream.next_in = input.data();
-      stream.avail_in = static_cast<uInt>(got);
-    }
-    int status = deflate(&stream, Z_NO_FLUSH);
-    bool due = stream.avail_out == 0 ||
-               static_cast<int64_t>(stream.total_in) - reportedAt >= kProgressStep;
-    if (due && !pushOutput(CompressedPiece::kData)) return finish(CompressedPiece::kStopped);
-    if (status != Z_OK) break;
-  }
+  const EntryBuffers buffers{input.data(), input.size(), output.data(), output.size()};
+  PieceSink sink(*this, index);
+  const EntryCompression done = sfx::CompressEntry(method_, source, opened.sourceLength, sink, buffers);
   source.Close();
-  // The last input shows as progress before the stream's tail.
-  if (static_cast<int64_t>(stream.total_in) != reportedAt && !pushOutput(CompressedPiece::kData))
-    return finish(CompressedPiece::kStopped);
-  for (;;) {
-    if (Stopping()) return finish(CompressedPiece::kStopped);
-    int status = deflate(&stream, Z_FINISH);
-    if (status == Z_STREAM_END) break;
-    if (status != Z_OK) return finish(CompressedPiece::kFailed);
-    if (stream.avail_out == 0 && !pushOutput(CompressedPiece::kData))
-      return finish(CompressedPiece::kStopped);
+  sink.SetConsumed(done.consumed);
+  switch (done.outcome) {
+    case EntryCompression::kDone:
+      sink.Push(CompressedPiece::kEnd);
+      return;
+    case EntryCompression::kReadFailed:
+      sink.Push(CompressedPiece::kReadFailed);
+      return;
+    case EntryCompression::kFailed:
+      sink.Push(CompressedPiece::kFailed);
+      return;
+    case EntryCompression::kStopped:
+    case EntryCompression::kWriteFailed:  // the sink refuses only when stopped
+      break;
   }
-  pushOutput(CompressedPiece::kEnd);
-  deflateEnd(&stream);
+  std::lock_guard<Mutex> lock(mutex_);
+  stopped_ = true;
+  pieceReady_.NotifyAll();
 }
 
 }  // namespace sfx

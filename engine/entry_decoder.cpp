@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/lzma_entry_decoder.h"
+
 namespace sfx {
 
 namespace {
@@ -25,12 +27,9 @@ class InflateStream {
   bool ready_ = false;
 };
 
-}  // namespace
-
-EntryProblem DecodeEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
+EntryProblem DecodeZlibEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
                          DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
                          DecodeProgress* progress) {
-  buffers.Allocate();
   InflateStream inflater;
   if (!inflater.ready()) return EntryProblem::kNoMemory;
   z_stream& stream = *inflater.get();
@@ -73,6 +72,17 @@ EntryProblem DecodeEntry(ByteSource& source, const PackageEntry& entry, OutputFi
   if (unread != 0 || stream.avail_in != 0) return EntryProblem::kDamagedStream;
   if (written != declared) return EntryProblem::kShorterThanDeclared;
   return EntryProblem::kNone;
+}
+
+}  // namespace
+
+EntryProblem DecodeEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry,
+                         OutputFile& output, DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+                         DecodeProgress* progress) {
+  buffers.Allocate();
+  if (method == format::EntryMethod::kLzma)
+    return DecodeLzmaEntry(source, entry, output, buffers, cancelled, progress);
+  return DecodeZlibEntry(source, entry, output, buffers, cancelled, progress);
 }
 
 }  // namespace sfx

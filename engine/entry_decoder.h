@@ -11,6 +11,7 @@
 #include "common/byte_source.h"
 #include "engine/extraction_output.h"
 #include "engine/package_archive.h"
+#include "engine/package_format.h"
 
 namespace sfx {
 
@@ -55,8 +56,8 @@ class DecodeProgressFn final : public DecodeProgress {
 // when `cancelled` cut it short before anything went wrong (the caller
 // tells the two apart by the flag). Otherwise the reason; the caller
 // removes the partial file. `progress` may be null.
-EntryProblem DecodeEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
-                         DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+EntryProblem DecodeEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry,
+                         OutputFile& output, DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
                          DecodeProgress* progress);
 
 }  // namespace sfx

@@ -37,8 +37,9 @@ bool IsDeviceName(const std::wstring& level) {
     if (base == device) return true;
   if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0))
     return false;
+  // COM0 and LPT0 are reserved too: Windows 10 and later open a device for them.
   wchar_t digit = base[3];
-  return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+  return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
          digit == L'\u00B3';
 }
 

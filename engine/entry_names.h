@@ -36,7 +36,7 @@ bool IsNoVerificationName(const std::wstring& name);
 // that ends in a dot or a blank (Windows strips those, so ".." and ".. "
 // climb out, and "a." cannot be deleted again through Win32), and a device
 // name at any level, any case, with any extension (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9 and the superscript-digit forms, CONIN$, CONOUT$).
+// COM0-9, LPT0-9 and the superscript-digit forms, CONIN$, CONOUT$).
 bool IsSafeEntryName(const std::wstring& name);
 
 }  // namespace sfx

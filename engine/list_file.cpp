@@ -102,6 +102,8 @@ ListProblem ProblemOf(AddResult result) {
       return ListProblem::kRefusedName;
     case AddResult::kTooLarge:
       return ListProblem::kFileTooLarge;
+    case AddResult::kNameClash:
+      return ListProblem::kNameClash;
   }
   return ListProblem::kUnreadableFile;
 }
@@ -119,6 +121,7 @@ ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive) {
   // All lines first: the target must be known before a folder is walked.
   ListOutcome outcome;
   std::vector<ListItem> items;
+  std::wstring methodLine;  // the last one wins
   LineReader lines(text);
   for (std::wstring line = lines.Next(); !line.empty(); line = lines.Next()) {
     if (StartsWith(line, L"filepath=") || StartsWith(line, L"folderpath=")) {
@@ -132,6 +135,20 @@ ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive) {
       items.push_back({isFolder, Without(line, key), rootGiven ? Without(root, rootKey) : L"", rootGiven});
     } else if (StartsWith(line, L"target=")) {
       outcome.target = Without(line, L"target=");
+    } else if (StartsWith(line, L"method=")) {
+      methodLine = line;
+    }
+  }
+  if (!methodLine.empty()) {
+    const std::wstring name = methodLine.substr(wcslen(L"method="));
+    if (EqualsNoCase(name, L"zlib")) {
+      archive.SetEntryMethod(format::EntryMethod::kZlib);
+    } else if (EqualsNoCase(name, L"lzma")) {
+      archive.SetEntryMethod(format::EntryMethod::kLzma);
+    } else {
+      outcome.problem = ListProblem::kUnknownMethod;
+      outcome.path = methodLine;
+      return outcome;
     }
   }
   for (const ListItem& item : items) {
@@ -141,13 +158,16 @@ ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive) {
       return outcome;
     }
     AddProblem problem;
-    if (item.isFolder)
+    if (item.isFolder) {
       problem = archive.AddFolder(item.path, item.root, L"", outcome.target);
-    else
-      problem = AddProblem{archive.TryAddFile(item.path, item.root), item.path};
+    } else {
+      problem.path = item.path;
+      problem.result = archive.TryAddFile(item.path, item.root, &problem.earlierPath);
+    }
     outcome.problem = ProblemOf(problem.result);
     if (outcome.problem != ListProblem::kNone) {
       outcome.path = problem.path;
+      outcome.earlierPath = problem.earlierPath;
       return outcome;
     }
   }

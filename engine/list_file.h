@@ -8,6 +8,8 @@
 //   filepath=<file>        next line: filepathroot=<folder entry names start below>
 //   folderpath=<folder>    next line: folderpathroot=<folder>
 //   target=<package path>  the last one wins
+//   method=zlib|lzma       how entries are compressed (any case; the last one
+//                          wins; zlib when absent)
 // "&amp;" anywhere stands for "&".
 #pragma once
 #include <cstddef>
@@ -46,17 +48,20 @@ enum class ListProblem {
   kTooManyFiles,    // more than 512 files
   kFileTooLarge,    // a file of 2 GiB or more
   kBadRoot,         // the root line is missing, or not a leading folder of its path
+  kUnknownMethod,   // a method= line names no method this builder has (path: the line)
+  kNameClash,       // two different files would have the same name, ignoring case
 };
 
 struct ListOutcome {
   std::wstring target;  // empty when the list names none
   ListProblem problem = ListProblem::kNone;
   std::wstring path;    // the file or folder the problem is about
+  std::wstring earlierPath;  // kNameClash: the file listed before `path` under that name
 };
 
-// Applies the list text to `archive`: every file of every "filepath=" and
-// "folderpath=" line, in list order; a folder walk leaves out the target
-// itself. Stops at the first problem.
+// Applies the list text to `archive`: its entry method, and every file of
+// every "filepath=" and "folderpath=" line, in list order; a folder walk
+// leaves out the target itself. Stops at the first problem.
 ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive);
 
 }  // namespace sfx

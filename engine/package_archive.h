@@ -2,8 +2,6 @@
 // from the running program's own file. Knows nothing of windows; progress goes
 // through the ProgressCallback only.
 #pragma once
-#include <zlib.h>
-
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -15,6 +13,7 @@
 #include "common/byte_source.h"
 #include "common/file_layer.h"
 #include "engine/extraction_output.h"
+#include "engine/package_format.h"
 #include "engine/pe_image.h"
 
 namespace sfx {
@@ -60,6 +59,7 @@ enum class LoadIssue {
   kEmptyTable,
   kDamagedTable,  // a count, name length or offset the file cannot hold
   kBadCertificateTable,       // the header names a certificate table the file does not hold
+  kDamagedProgramHeaders,     // "MZ", but PE headers beyond the first 4 KiB or unparsable
   kTrailerApartFromSignature, // a signed package's trailer does not end where its signature begins
 };
 
@@ -79,19 +79,22 @@ struct LoadReport {
 // Why AddFile did not add a file, or that it did.
 enum class AddResult {
   kAdded,
-  kAlreadyListed,  // the same source path (any case) is in the table already
+  kAlreadyListed,  // the same file is in the table already (by its identity, else by path)
   kTableFull,      // 512 entries
   kCannotOpen,     // missing or unreadable
   kNotBelowRoot,   // the root is not a leading folder of the path
   kNameTooLong,    // over 1000 UTF-16 units
   kUnsafeName,     // IsSafeEntryName refuses it
   kTooLarge,       // 2 GiB or more: the format stores 32-bit sizes
+  kNameClash,      // another file already has this entry name, ignoring case: unpacked
+                   // on Windows, one would land on the other
 };
 
 // The first file AddFolder could not add, and why.
 struct AddProblem {
   AddResult result = AddResult::kAdded;
   std::wstring path;  // the file, or a folder that cannot be listed (kCannotOpen)
+  std::wstring earlierPath;  // kNameClash: the file already in the table under that name
   bool ok() const { return result == AddResult::kAdded; }
 };
 
@@ -121,7 +124,7 @@ struct PackageEntry {
   std::wstring sourcePath;  // builder only
   int32_t unpackedSize = 0;
   int32_t compressedSize = 0;
-  int32_t dataOffset = 0;  // absolute offset of the entry's zlib stream
+  int32_t dataOffset = 0;  // absolute offset of the entry's data
 };
 
 constexpr int kMaxEntries = 512;
@@ -146,8 +149,11 @@ class PackageArchive {
 
   // --- Writing -------------------------------------------------------------
   // Adds one file, named relative to `root` (a leading folder of `path`; one
-  // trailing separator is allowed). Says why when the file is not added.
-  AddResult TryAddFile(const std::wstring& path, const std::wstring& root);
+  // trailing separator is allowed). Says why when the file is not added; on
+  // kNameClash, `*earlierPath` (when given) receives the source of the entry
+  // that has the name already.
+  AddResult TryAddFile(const std::wstring& path, const std::wstring& root,
+                       std::wstring* earlierPath = nullptr);
   // True when the file is in the table afterwards (added now or before).
   bool AddFile(const std::wstring& path, const std::wstring& root) {
     AddResult result = TryAddFile(path, root);
@@ -166,9 +172,14 @@ class PackageArchive {
   // on the calling thread, 0 means one per processor. Whatever the number,
   // the archive is byte for byte the same, and progress comes in order on the
   // calling thread. `windowBytes` bounds the compressed output held for
-  // entries not written yet (0: kDefaultWriteWindowPerJob per thread).
+  // entries not written yet (0: kDefaultWriteWindowPerJob per thread). LZMA
+  // uses at most kMaxLzmaJobs threads, for its encoders' memory.
   void SetWriteJobs(int jobs, size_t windowBytes = 0);
   static constexpr size_t kDefaultWriteWindowPerJob = size_t{16} << 20;
+  // How entries are compressed: zlib (the default, a "1.10" package) or
+  // LZMA (a "1.20" package, which readers that know only zlib refuse).
+  void SetEntryMethod(format::EntryMethod method) { writeMethod_ = method; }
+  format::EntryMethod WriteMethod() const { return writeMethod_; }
   // Appends entry data, table and trailer to `file`, which is open for
   // reading and writing and positioned at its end. Returns 1008 (also after
   // Cancel), 1006 when a source cannot be opened or read or has grown to
@@ -185,6 +196,8 @@ class PackageArchive {
   int LoadTable(bool verifyChecksum);
   bool IsValid(bool verifyChecksum) { return LoadTable(verifyChecksum) == kResultSuccess; }
   int GetEntryCount() const { return entryCount_; }
+  // How the loaded package's entries are compressed.
+  format::EntryMethod LoadedMethod() const { return parsed_.method; }
   const LoadReport& LastLoadReport() const { return report_; }
   // Each of these uses the table as loaded without verification.
   std::wstring GetEntryName(int index);  // empty when the load fails or index is outside
@@ -233,6 +246,7 @@ class PackageArchive {
     int count = 0;                // entries parsed into entries_
     int64_t storedChecksum = -1;  // -1 when the field is not in the file
     pe::SignatureFields signatureFields;  // where the fields are, when signed
+    format::EntryMethod method = format::EntryMethod::kZlib;  // from the version
     bool sumTaken = false;
     uint32_t sum = 0;  // with the signature fields counted as zero when signed
   };
@@ -265,16 +279,24 @@ class PackageArchive {
   ExtractionOutput* output_ = &DiskOutput();
   std::array<PackageEntry, kMaxEntries> entries_;
   int entryCount_ = 0;
+  // Writing, per entry: its source as listed (for messages), and which file
+  // that is, where the system can tell.
+  struct SourceRecord {
+    std::wstring listedPath;
+    bool identityKnown = false;
+    FileIdentity identity;
+  };
+  std::vector<SourceRecord> sources_;
   LoadReport report_;
   std::atomic<bool> cancelled_{false};
   ProgressCallback storedCallback_ = nullptr;
   void* storedContext_ = nullptr;
-  z_stream stream_{};
   std::array<unsigned char, 8192> inBuffer_{};
   std::array<unsigned char, 8192> outBuffer_{};
   int extractJobs_ = 0;
   EntryFailure firstFailure_;
   int64_t currentEntrySize_ = 0;
+  format::EntryMethod writeMethod_ = format::EntryMethod::kZlib;
   int writeJobs_ = 1;
   size_t writeWindowBytes_ = 0;
 };

@@ -61,10 +61,29 @@ bool SumPrefix(ByteSource& source, int64_t end, ByteSum* sum) {
   return true;
 }
 
-namespace {
+void PutInt32(int32_t value, unsigned char* out) { PutUint32(static_cast<uint32_t>(value), out); }
 
-void PutInt32(int32_t value, unsigned char* out) { le::Put32(out, static_cast<uint32_t>(value)); }
-int32_t GetInt32(const unsigned char* in) { return static_cast<int32_t>(le::Get32(in)); }
+int32_t GetInt32(const unsigned char* in) { return static_cast<int32_t>(GetUint32(in)); }
+
+void PutUint32(uint32_t value, unsigned char* out) { le::Put32(out, value); }
+
+uint32_t GetUint32(const unsigned char* in) { return le::Get32(in); }
+
+const char16_t* VersionText(EntryMethod method) {
+  return method == EntryMethod::kLzma ? kVersionLzma : kVersion;
+}
+
+bool MethodOfVersion(const unsigned char* field, EntryMethod* method) {
+  for (EntryMethod known : {EntryMethod::kZlib, EntryMethod::kLzma}) {
+    if (MatchesUnits(field, VersionText(known), kVersionUnits)) {
+      *method = known;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
 
 void PutUnits(const char16_t* text, size_t units, unsigned char* out) {
   for (size_t k = 0; k < units; ++k) le::Put16(out + 2 * k, text[k]);
@@ -83,7 +102,6 @@ constexpr int kCountBeforeMarker = kVersionSize + kCountSize;
 constexpr int kChecksumAfterMarker = kMarkerSize;
 constexpr int kPositionAfterMarker = kMarkerSize + kChecksumSize;
 
-constexpr int kVersionUnits = kVersionSize / 2;
 constexpr int kMarkerUnits = kMarkerSize / 2;
 
 }  // namespace
@@ -120,12 +138,12 @@ bool DecodeRecordBefore(ArchiveBytes& bytes, int64_t* end, EntryRecord* record) 
   return true;
 }
 
-void AppendTableEnd(int32_t count, std::vector<unsigned char>* out) {
+void AppendTableEnd(int32_t count, EntryMethod method, std::vector<unsigned char>* out) {
   const size_t at = out->size();
   out->resize(at + kCountSize + kVersionSize + kMarkerSize);
   unsigned char* p = out->data() + at;
   PutInt32(count, p);
-  PutUnits(kVersion, kVersionUnits, p + kCountSize);
+  PutUnits(VersionText(method), kVersionUnits, p + kCountSize);
   PutUnits(kMarker, kMarkerUnits, p + kCountSize + kVersionSize);
 }
 
@@ -146,7 +164,7 @@ Trailer DecodeTrailer(ArchiveBytes& bytes, int64_t marker) {
     trailer.storedPosition = ParseDigits(field, kPositionDigits);
   trailer.end = trailer.positionOffset + kPositionSize;
   const unsigned char* version = bytes.At(marker - kVersionBeforeMarker, kVersionSize);
-  trailer.versionMatches = version && MatchesUnits(version, kVersion, kVersionUnits);
+  trailer.versionMatches = version && MethodOfVersion(version, &trailer.method);
   trailer.tableEnd = marker - kCountBeforeMarker;
   if (const unsigned char* count = bytes.At(trailer.tableEnd, kCountSize)) {
     trailer.hasCount = true;

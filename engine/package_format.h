@@ -1,10 +1,10 @@
 // Layout of the archive appended to a package, and the functions that encode
 // and decode it; no other code knows where a field lies. A package ends with:
-//   entry data   one zlib stream per entry, back to back
+//   entry data   one stream per entry, back to back (the version says which)
 //   entry table  per entry a record: offset, unpacked size, compressed size
 //                (int32 LE), name (UTF-16LE, no terminator), name length in
 //                units (int32 LE)
-//   trailer      count (int32 LE, 4) "1.10" (UTF-16LE, 8) "!QUIB_SFX!"
+//   trailer      count (int32 LE, 4) version (UTF-16LE, 8) "!QUIB_SFX!"
 //                (UTF-16LE, 20) checksum (13 digits, 26 bytes) position (10
 //                digits, 20 bytes) = 78 bytes
 // The name length follows the name so the table can be walked backwards from
@@ -12,6 +12,20 @@
 // program image included; the position is the offset of the position field
 // itself. The reader finds the marker near the end of the file and reads the
 // rest relative to it.
+//
+// The version names the method of every entry's data:
+//   "1.10"  a zlib stream (level 6, default window, memory level, strategy).
+//   "1.20"  an LZMA entry, so that a reader that knows only zlib refuses the
+//           package instead of inflating garbage:
+//             properties   1 byte, lc + 9 * (lp + 5 * pb)
+//             dictionary   uint32 LE, bytes
+//             stream       raw LZMA without end marker, decoding to exactly the
+//                          entry's unpacked size
+//             check        CRC-32 of the unpacked bytes, uint32 LE
+//           The compressed size counts all of it. A reader refuses a
+//           dictionary above kMaxLzmaDictionary and never allocates more
+//           window than the entry's unpacked size (or 4 KiB).
+// Packages written with the default method are "1.10" byte for byte.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +53,21 @@ constexpr int kMaxNameUnits = 1000;         // a longer name length is a damaged
 constexpr int kFirstMarkerDistance = 20;
 constexpr int kLastMarkerDistance = 9999;
 
-constexpr char16_t kVersion[] = u"1.10";
+constexpr char16_t kVersion[] = u"1.10";      // zlib entries
+constexpr char16_t kVersionLzma[] = u"1.20";  // LZMA entries
+constexpr int kVersionUnits = 4;
+
+// How entry data is compressed; the trailer's version says which.
+enum class EntryMethod { kZlib, kLzma };
+const char16_t* VersionText(EntryMethod method);
+// The method a version field names; false for a version this reader
+// does not know.
+bool MethodOfVersion(const unsigned char* field, EntryMethod* method);
+
+constexpr int kLzmaPropertiesSize = 5;  // properties byte and dictionary size
+constexpr int kLzmaCheckSize = 4;
+constexpr int kLzmaOverhead = kLzmaPropertiesSize + kLzmaCheckSize;
+constexpr uint32_t kMaxLzmaDictionary = uint32_t{64} << 20;
 constexpr char16_t kMarker[] = u"!QUIB_SFX!";
 
 // The trailer checksum: a running byte sum reduced by 2000000 whenever it
@@ -90,9 +118,9 @@ bool DecodeRecordBefore(ArchiveBytes& bytes, int64_t* end, EntryRecord* record);
 
 // --- Trailer -----------------------------------------------------------------
 
-// Appends the part of the trailer that the checksum covers: count, version
-// and marker.
-void AppendTableEnd(int32_t count, std::vector<unsigned char>* out);
+// Appends the part of the trailer that the checksum covers: count, the
+// version that names `method`, and marker.
+void AppendTableEnd(int32_t count, EntryMethod method, std::vector<unsigned char>* out);
 // Writes the checksum and position fields (kChecksumSize + kPositionSize
 // bytes) to `out`; `positionOffset` is where the position field lies.
 void EncodeSumAndPosition(uint32_t sum, int64_t positionOffset, unsigned char* out);
@@ -104,7 +132,8 @@ struct Trailer {
   int64_t storedChecksum = -1;
   int64_t positionOffset = -1;  // where the position field begins
   int64_t storedPosition = -1;
-  bool versionMatches = false;
+  bool versionMatches = false;  // a version this reader knows
+  EntryMethod method = EntryMethod::kZlib;  // the one it names
   bool hasCount = false;
   int32_t count = 0;
   int64_t tableEnd = -1;        // where the last record ends: the start of the count
@@ -119,6 +148,11 @@ Trailer DecodeTrailer(ArchiveBytes& bytes, int64_t marker);
 bool IsMarker(const unsigned char* at);
 
 // --- Field codecs ----------------------------------------------------------
+
+void PutInt32(int32_t value, unsigned char* out);
+int32_t GetInt32(const unsigned char* in);
+void PutUint32(uint32_t value, unsigned char* out);
+uint32_t GetUint32(const unsigned char* in);
 
 // Writes `value` as `digits` decimal digits with leading zeros, UTF-16LE.
 void PutDigits(uint64_t value, int digits, unsigned char* out);

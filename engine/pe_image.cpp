@@ -37,6 +37,9 @@ std::wstring DescribePeResult(PeResult result) {
              L"package afterwards instead)";
     case PeResult::kTooLarge:
       return L"the program would grow beyond 4 GiB";
+    case PeResult::kResourcesTooLarge:
+      return L"the resource directory repeats its names far more often than a program of its "
+             L"size could need (a crafted or damaged file); it is not read";
   }
   return L"unknown result";
 }
@@ -48,7 +51,7 @@ PeResult PeImage::ParseHeaders(const uint8_t* data, size_t size, PeImage* out) {
   if (size < kDosHeaderSize || data[0] != 'M' || data[1] != 'Z') return PeResult::kNotAProgram;
   const uint64_t signature = Get32(data + kNewHeaderPointer);
   if (signature + 4 + kFileHeaderSize > size) return PeResult::kNotAProgram;
-  if (Get32(data + signature) != 0x00004550) return PeResult::kNotAProgram;  // "PE\0\0"
+  if (std::memcmp(data + signature, kPeSignature, 4) != 0) return PeResult::kNotAProgram;
 
   image.fileHeader_ = static_cast<size_t>(signature + 4);
   const uint32_t optionalSize = Get16(data + image.fileHeader_ + 16);
@@ -110,25 +113,41 @@ PeResult PeImage::Parse(const uint8_t* data, size_t size, PeImage* out) {
   return PeResult::kOk;
 }
 
-bool FindSignatureFields(const uint8_t* headers, size_t size, SignatureFields* fields) {
+SignatureSearch FindSignatureFields(const uint8_t* headers, size_t size, SignatureFields* fields) {
+  const size_t window = size < kHeaderWindow ? size : kHeaderWindow;
   PeImage image;
-  if (PeImage::ParseHeaders(headers, size < kHeaderWindow ? size : kHeaderWindow, &image) !=
-      PeResult::kOk)
-    return false;
+  switch (PeImage::ParseHeaders(headers, window, &image)) {
+    case PeResult::kOk:
+      break;
+    case PeResult::kNotAProgram:
+      // A program whose PE header lies beyond the window must not pass for
+      // unsigned: its certificate table, which the signature does not cover,
+      // would then be searched for the archive.
+      if (window >= kDosHeaderSize && headers[0] == 'M' && headers[1] == 'Z') {
+        const uint64_t pointer = Get32(headers + kNewHeaderPointer);
+        if (pointer + 4 + kFileHeaderSize > window) {
+          fields->peHeaderOffset = static_cast<uint32_t>(pointer);
+          return SignatureSearch::kHeaderBeyondWindow;
+        }
+      }
+      return SignatureSearch::kUnsigned;
+    default:
+      return SignatureSearch::kDamaged;
+  }
   const size_t entry = image.DirectoryOffset(kSecurityDirectory);
-  if (entry == 0) return false;
+  if (entry == 0) return SignatureSearch::kUnsigned;
   fields->checkSumOffset = image.optionalHeaderOffset() + kCheckSumField;
   fields->certificateEntryOffset = entry;
   // For this one entry the "address" is a file offset, not a memory address.
   const DataDirectory table = image.Directory(kSecurityDirectory);
   fields->certificateTableOffset = table.address;
   fields->certificateTableSize = table.size;
-  return true;
+  return SignatureSearch::kFound;
 }
 
 bool ClearSignatureFields(uint8_t* headers, size_t size) {
   SignatureFields fields;
-  if (!FindSignatureFields(headers, size, &fields)) return false;
+  if (FindSignatureFields(headers, size, &fields) != SignatureSearch::kFound) return false;
   std::memset(headers + fields.checkSumOffset, 0, kCheckSumSize);
   std::memset(headers + fields.certificateEntryOffset, 0, kCertificateEntrySize);
   return true;

@@ -27,6 +27,8 @@ enum class PeResult {
   kSigned,             // the image carries a certificate table, which a
                        // change would void
   kTooLarge,           // the rebuilt image would not fit 32-bit sizes
+  kResourcesTooLarge,  // the resource tree repeats its name texts more often
+                       // than an image of its size could need (a crafted file)
 };
 
 // An English sentence for messages of the tools.
@@ -120,6 +122,7 @@ class PeImage {
 // How many bytes from the start of a file the headers are looked for in when
 // only the start of a file is at hand.
 constexpr size_t kHeaderWindow = 4096;
+constexpr uint8_t kPeSignature[4] = {'P', 'E', 0, 0};
 constexpr size_t kCheckSumSize = 4;
 constexpr size_t kCertificateEntrySize = 8;
 
@@ -128,14 +131,24 @@ struct SignatureFields {
   size_t certificateEntryOffset = 0;    // file offset of the 8-byte directory entry
   uint32_t certificateTableOffset = 0;  // what the entry names: file offset...
   uint32_t certificateTableSize = 0;    // ...and size; both 0 when unsigned
+  uint32_t peHeaderOffset = 0;          // where "PE\0\0" is (kHeaderBeyondWindow)
   bool NamesCertificateTable() const { return certificateTableOffset != 0 || certificateTableSize != 0; }
 };
 
+enum class SignatureSearch {
+  kFound,     // *fields is filled in (the table may still be absent: both 0)
+  kUnsigned,  // not a PE image, or one without a certificate-table entry
+  kDamaged,   // "PE\0\0" found, but the headers up to the certificate-table
+              // entry cannot be parsed inside the window
+  // "MZ" whose PE header pointer (fields->peHeaderOffset) leads beyond the
+  // window: a program when the file holds "PE\0\0" there, which the caller
+  // checks; whether it is signed cannot be told from the window.
+  kHeaderBeyondWindow,
+};
+
 // Finds the fields in `headers`, the first `size` bytes of a file (at most
-// kHeaderWindow are looked at). False when the bytes are not a PE image with
-// a certificate-table entry inside them: the file is then treated as an
-// unsigned image without such fields.
-bool FindSignatureFields(const uint8_t* headers, size_t size, SignatureFields* fields);
+// kHeaderWindow are looked at).
+SignatureSearch FindSignatureFields(const uint8_t* headers, size_t size, SignatureFields* fields);
 
 // Sets CheckSum and the certificate-table entry to zero in `headers` when
 // they are found there; false when they are not.

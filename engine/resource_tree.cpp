@@ -84,6 +84,11 @@ class TreeReader {
       }
       if (name.isText) return PeResult::kDamagedResources;  // languages are ids
       resource.language = name.id;
+      // Every language entry gets its own copy of the type and name texts:
+      // a small crafted tree whose many entries sit below one 64 Ki-unit
+      // text would otherwise copy it into gigabytes.
+      textBytes_ += 2 * (uint64_t{resource.type.text.size()} + resource.name.text.size());
+      if (textBytes_ > TextAllowance()) return PeResult::kResourcesTooLarge;
       const PeResult result = ReadData(target, &resource);
       if (result != PeResult::kOk) return result;
       out_->push_back(std::move(resource));
@@ -107,11 +112,15 @@ class TreeReader {
     return PeResult::kOk;
   }
 
+  // The text copies a real program needs stay far below its own size.
+  uint64_t TextAllowance() const { return image_.size() + (uint64_t{1} << 20); }
+
   const PeImage& image_;
   const uint32_t base_;
   std::vector<Resource>* out_ = nullptr;
   std::set<uint32_t> visited_;
   uint64_t bytesRead_ = 0;
+  uint64_t textBytes_ = 0;  // copies of type and name texts, in bytes
 };
 
 // The resources grouped as the tree holds them.

@@ -5,11 +5,6 @@
 
 namespace sfx {
 
-// Protected (P): the shared parent's entries are not inherited. Inside, files
-// and folders (OICI) inherit: Builtin Administrators and SYSTEM full access,
-// Builtin Users read and execute.
-const wchar_t kOwnFolderSecurity[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;BU)";
-
 bool CreateOwnFolder(const std::wstring& folder) {
   // CreateFolderWithSecurity fails when anything stands there already.
   return FitsPathBuffer(folder) && CreateFolderWithSecurity(folder, kOwnFolderSecurity) &&

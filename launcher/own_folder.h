@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "common/secure_folder.h"
+
 namespace sfx {
 
 // Creates the folder `folder` anew with an ACL of its own (administrators
@@ -16,7 +18,8 @@ namespace sfx {
 // there or removed.
 bool CreateOwnFolder(const std::wstring& folder);
 
-// The ACL CreateOwnFolder gives, in the system's descriptor text form.
-extern const wchar_t kOwnFolderSecurity[];
+// The ACL CreateOwnFolder gives, in the system's descriptor text form: the
+// one of every elevated work folder in a shared place.
+constexpr const wchar_t* kOwnFolderSecurity = kAdminOwnedFolderSecurity;
 
 }  // namespace sfx

@@ -5,7 +5,8 @@ packages=(
   cmake g++ make zlib1g-dev googletest python3
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev
   wine wine64 xvfb x11-utils xdotool imagemagick
-  clang-14 libclang-rt-14-dev osslsigncode openssl python3-pefile fonts-wine fonts-wqy-microhei
+  lzma-dev clang-14 libclang-rt-14-dev osslsigncode openssl python3-pefile fonts-wine fonts-wqy-microhei
+  help2man dpkg-dev man-db unzip  # the manual page and the release archives
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -33,6 +33,7 @@ builder|8|57344|warning|C:\pkg\payload\CON.txt
 builder|9|57344|warning|C:\pkg\payload\file513.dat
 builder|10|57344|warning|C:\pkg\payload\disk.img
 builder|11|57344|warning|C:\pkg\wizstart.exe
+builder|12|57344|warning|C:\pkg\payload\readme.txt|C:\pkg\docs\README.TXT
 stub|15|57344|error
 stub|16|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12|153.0
 stub|18|57344|question

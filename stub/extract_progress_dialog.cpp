@@ -23,29 +23,30 @@ constexpr UINT kPositionTimerMs = 33;
 }  // namespace
 
 ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& archive,
-                                             std::wstring targetFolder, bool deleteAfterInstall)
-    : ExtractProgressDialog(state, archive, std::move(targetFolder), deleteAfterInstall,
+                                             UnpackFolder target, bool deleteAfterInstall)
+    : ExtractProgressDialog(state, archive, std::move(target), deleteAfterInstall,
                             SystemHandOffEnvironment()) {}
 
 ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& archive,
-                                             std::wstring targetFolder, bool deleteAfterInstall,
+                                             UnpackFolder target, bool deleteAfterInstall,
                                              const HandOffEnvironment& environment)
     : Dialog(IDD),
       state_(state),
       archive_(archive) {
   run_.job.archive = &archive;
-  run_.job.targetFolder = std::move(targetFolder);
+  run_.job.targetFolder = std::move(target.path);
+  run_.job.heldFolder = std::move(target.held);
   run_.job.deleteAfterInstall = deleteAfterInstall;
   run_.environment = environment;
   run_.window = this;
 }
 
 ExtractProgressDialog::~ExtractProgressDialog() {
-  if (!worker_) return;
+  HANDLE worker = worker_.handle();
+  if (worker == nullptr) return;
   // The window is gone, but a message the worker sent just before may still
   // wait for this thread: serve such messages while waiting, or both threads
-  // would wait for each other.
-  HANDLE worker = worker_.get();
+  // would wait for each other. The member's own join then finds it ended.
   for (;;) {
     DWORD woken = MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_SENDMESSAGE);
     if (woken != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
@@ -72,6 +73,7 @@ bool ExtractProgressDialog::OnInitDialog() {
 
   if (!StartWorker()) {
     // Nothing was extracted; the folder is left as a cancelled run leaves it.
+    run_.job.heldFolder.reset();
     RemoveCleanupRoot(run_.job.cleanupRoot);
     EndDialog(IDCANCEL);
   }
@@ -79,14 +81,12 @@ bool ExtractProgressDialog::OnInitDialog() {
 }
 
 bool ExtractProgressDialog::StartWorker() {
-  worker_.reset(CreateThread(nullptr, 0, WorkerMain, this, 0, nullptr));
-  return worker_.valid();
+  return worker_.Start(&WorkerMain, this);
 }
 
-DWORD WINAPI ExtractProgressDialog::WorkerMain(void* self) {
+void ExtractProgressDialog::WorkerMain(void* self) {
   auto* dialog = static_cast<ExtractProgressDialog*>(self);
   dialog->handOffResult_.store(RunExtractionWorker(dialog->run_));
-  return 0;
 }
 
 void ExtractProgressDialog::OnCancel() {

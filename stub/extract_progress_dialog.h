@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "common/worker_thread.h"
 #include "engine/package_archive.h"
 #include "framework/dialog.h"
 #include "stub/extraction_worker.h"
 #include "stub/installer_handoff.h"
 #include "stub/resource.h"
 #include "stub/stub_state.h"
+#include "stub/unpack_folder.h"
 
 namespace sfx {
 
@@ -26,10 +28,11 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   // returns IDOK once the worker is done, IDCANCEL when the user cancelled
   // before extraction began or the worker could not be started (whatever
   // the worker wrote is removed before the object goes away).
-  ExtractProgressDialog(StubState& state, PackageArchive& archive, std::wstring targetFolder,
+  // `target` is the unpack folder, held until the setup program has started.
+  ExtractProgressDialog(StubState& state, PackageArchive& archive, UnpackFolder target,
                         bool deleteAfterInstall);
   // The same with the hand-off's system services replaced (tests).
-  ExtractProgressDialog(StubState& state, PackageArchive& archive, std::wstring targetFolder,
+  ExtractProgressDialog(StubState& state, PackageArchive& archive, UnpackFolder target,
                         bool deleteAfterInstall, const HandOffEnvironment& environment);
   // Waits for the worker if it is still running, serving what it sends to
   // this thread meanwhile.
@@ -47,7 +50,7 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) override;
 
  private:
-  static DWORD WINAPI WorkerMain(void* self);
+  static void WorkerMain(void* self);
   bool StartWorker();
   // On the window's thread: moves the bar to the worker's latest position.
   void ShowLatestPosition();
@@ -73,7 +76,7 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   std::atomic<int> latestPosition_{0};
   int shownPosition_ = 0;
   bool firstMoveSent_ = false;  // worker only
-  UniqueKernelHandle worker_;
+  WorkerThread worker_;
 };
 
 }  // namespace sfx

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/file_layer.h"
+#include "stub/held_folder_output.h"
 
 namespace sfx {
 
@@ -73,7 +74,15 @@ HandOffResult RunExtractionWorker(ExtractionRun& run) {
   run.window->SetProgressPosition(0);
   run.shownPosition = 0;
   run.extractionRunning.store(true);
-  run.job.extractionResult = archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
+  if (run.job.heldFolder) {
+    // Every file is created new inside the held folder, relative to it.
+    HeldFolderOutput output(run.job.targetFolder, run.job.heldFolder.get());
+    archive.SetOutput(output);
+    run.job.extractionResult = archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
+    archive.SetOutput(DiskOutput());
+  } else {
+    run.job.extractionResult = archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
+  }
   run.job.firstFailedEntry = archive.FirstFailure().name;
   // From here on a Cancel ends the dialog without a question. A question
   // opened just before is answered first, so that a Yes still counts.

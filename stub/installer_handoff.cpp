@@ -51,16 +51,18 @@ bool RemoveCleanupRoot(const std::wstring& cleanupRoot) {
   return IsFullFolderPath(cleanupRoot) && RemoveTree(cleanupRoot);
 }
 
-HandOffResult HandOffToInstaller(const HandOffJob& job, HandOffWindow& window,
+HandOffResult HandOffToInstaller(HandOffJob& job, HandOffWindow& window,
                                  const HandOffEnvironment& environment) {
   PackageArchive& archive = *job.archive;
   if (archive.IsCancelled()) {
+    job.heldFolder.reset();
     RemoveCleanupRoot(job.cleanupRoot);
     return HandOffResult::kCancelled;
   }
   if (job.extractionResult != kResultSuccess) {
     // Whatever was written may be half a program: nothing of it is started.
     window.Hide();
+    job.heldFolder.reset();
     RemoveFolderWithRetries(job.cleanupRoot, environment.cleanUp.clock);
     // No entry to name: the archive itself could not be read again.
     if (job.firstFailedEntry.empty())
@@ -76,6 +78,7 @@ HandOffResult HandOffToInstaller(const HandOffJob& job, HandOffWindow& window,
 
   const auto runSetup = [&] {
     const DWORD startError = RunSetupProgram(programPath, job.targetFolder, environment);
+    job.heldFolder.reset();  // the setup program has run: the folder may go
     if (startError != ERROR_SUCCESS)
       window.ShowError(IDS_SETUP_NOT_STARTED, {programPath, SystemErrorText(startError)});
   };

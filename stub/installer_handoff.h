@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/run_and_clean_up.h"
+#include "common/unique_handle.h"
 #include "desktop/command_line.h"
 #include "engine/package_archive.h"
 
@@ -44,6 +45,12 @@ class HandOffWindow {
 struct HandOffJob {
   PackageArchive* archive = nullptr;  // its cancel flag tells whether the user cancelled
   std::wstring targetFolder;
+  // The target folder, held open without delete sharing since its creation
+  // so that nothing on its path can be renamed or swapped before the setup
+  // program has started; the hand-off closes it once the setup program has
+  // run (or failed to start), and before any removal. Invalid when the
+  // caller holds nothing.
+  UniqueFileHandle heldFolder;
   std::wstring cleanupRoot;  // FindCleanupRoot(targetFolder), taken before extraction
   bool deleteAfterInstall = false;
   int extractionResult = kResultSuccess;  // what ExtractAll returned
@@ -79,7 +86,7 @@ bool RemoveCleanupRoot(const std::wstring& cleanupRoot);
 // system's reason; the clean-up follows as after a run. The removal is
 // retried until the cleanup root itself is gone, for up to 10000 ms; only
 // then is the RunOnce command removed.
-HandOffResult HandOffToInstaller(const HandOffJob& job, HandOffWindow& window,
+HandOffResult HandOffToInstaller(HandOffJob& job, HandOffWindow& window,
                                  const HandOffEnvironment& environment);
 
 }  // namespace sfx

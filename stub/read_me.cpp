@@ -9,6 +9,7 @@
 #include "common/secure_folder.h"
 #include "desktop/launch.h"
 #include "stub/find_open_command.h"
+#include "stub/held_folder_output.h"
 #include "stub/resource.h"
 #include "stub/stub_messages.h"
 #include "stub/unpack_folder.h"
@@ -37,8 +38,10 @@ bool EnsureReadMeFolder(StubState& state, const ReadMeEnvironment& environment) 
   const std::wstring temp = ExpandToLongPath(UserTempFolder());
   const std::wstring security = UserOnlySecurity();
   if (temp.empty() || security.empty()) return false;
-  state.readMeFolder = CreateNewUnpackFolder(temp + L"\\" + kReadMeFolderName, security.c_str());
-  if (state.readMeFolder.empty()) return false;
+  UnpackFolder folder = CreateNewUnpackFolder(temp + L"\\" + kReadMeFolderName, security.c_str());
+  if (!folder.created()) return false;
+  state.readMeFolder = std::move(folder.path);
+  state.readMeFolderHeld = std::move(folder.held);
   // Left before anything is written, so that even an abrupt end of the run
   // leaves nothing behind after the next log-on.
   state.readMeCommand = LeaveRemovalCommand(environment.cleanUp, kReadMeValuePrefix, state.readMeFolder);
@@ -61,8 +64,16 @@ ReadMeResult ShowReadMeFile(StubState& state, PackageArchive& archive,
   const std::wstring name = archive.GetEntryName(0);
   // Without a name the path would be the folder itself.
   if (name.empty() || !EnsureReadMeFolder(state, environment)) return ReadMeResult::kNotWritten;
-  // Only the copy this call wrote is opened: after a failure nothing is.
-  if (archive.ExtractEntry(0, state.readMeFolder) != kResultSuccess) return ReadMeResult::kNotWritten;
+  // The copy is created new in the held folder; an earlier press's copy goes
+  // first. When a viewer still holds that one, it is opened again: it is
+  // this run's own, in a folder closed to others. Nothing else is ever opened.
+  EmptyHeldFolder(state.readMeFolderHeld.get());
+  HeldFolderOutput output(state.readMeFolder, state.readMeFolderHeld.get());
+  archive.SetOutput(output);
+  const bool written = archive.ExtractEntry(0, state.readMeFolder) == kResultSuccess;
+  archive.SetOutput(DiskOutput());
+  if (!written && !state.readMeWritten) return ReadMeResult::kNotWritten;
+  state.readMeWritten = true;
   const std::wstring readMePath = state.readMeFolder + L"\\" + name;
   if (!IsExistingFile(readMePath) || !CanRead(readMePath)) return ReadMeResult::kNotWritten;
 
@@ -82,8 +93,9 @@ ReadMeResult ShowReadMeFile(StubState& state, PackageArchive& archive,
   return ReadMeResult::kStarted;
 }
 
-bool RemoveReadMeFolder(const StubState& state, const ReadMeEnvironment& environment) {
+bool RemoveReadMeFolder(StubState& state, const ReadMeEnvironment& environment) {
   if (state.readMeFolder.empty()) return true;
+  state.readMeFolderHeld.reset();
   // A viewer may still hold the copy: as with the unpack folder, the value
   // goes only once the folder itself is gone.
   return RemoveFolderThenCommand(environment.cleanUp, state.readMeFolder, state.readMeCommand);

@@ -35,10 +35,13 @@ enum class ReadMeResult {
 
 // The first call creates the run's read-me folder in TMP (the system's
 // temporary folder when TMP is not set): always a new folder, with an ACL for
-// this user alone (UserOnlySecurity), kept in `state.readMeFolder`; it leaves
-// the RunOnce command that removes that folder at the next log-on
-// (`state.readMeCommand`). Every call then extracts entry 0 into it, replacing the run's
-// earlier copy, and starts the program associated with the copy's extension
+// this user alone (UserOnlySecurity) set in the creating call, kept in
+// `state.readMeFolder` and held open until RemoveReadMeFolder; it leaves the
+// RunOnce command that removes that folder at the next log-on
+// (`state.readMeCommand`). Every call then extracts entry 0 into it as a new
+// file, relative to the held folder, after removing the run's earlier copy
+// (one a viewer still holds is opened again instead), and starts the program
+// associated with the copy's extension
 // without waiting; a failed start is not reported. A copy that was not
 // written is never opened, nor is any file this run did not write.
 ReadMeResult ShowReadMeFile(StubState& state, PackageArchive& archive,
@@ -47,10 +50,10 @@ ReadMeResult ShowReadMeFile(StubState& state, PackageArchive& archive,
 // written shows stub string 22 naming the read-me.
 void ShowReadMeFile(StubState& state, PackageArchive& archive, HWND owner);
 
-// At the end of the run: removes `state.readMeFolder`, retried as the unpack
+// At the end of the run: lets the folder go and removes `state.readMeFolder`, retried as the unpack
 // folder's clean-up is while a viewer still holds the copy, and then the
 // RunOnce value. When the folder stays, the value stays for the next log-on.
 // True when there is no read-me folder left.
-bool RemoveReadMeFolder(const StubState& state, const ReadMeEnvironment& environment);
+bool RemoveReadMeFolder(StubState& state, const ReadMeEnvironment& environment);
 
 }  // namespace sfx

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/run_and_clean_up.h"
+#include "common/unique_handle.h"
 
 namespace sfx {
 
@@ -13,6 +14,9 @@ struct StubState {
   // the end of the run.
   std::wstring readMeFolder;
   RemovalCommand readMeCommand;  // left when readMeFolder was made
+  // That folder, held from its creation until its removal (unpack_folder.h).
+  UniqueFileHandle readMeFolderHeld;
+  bool readMeWritten = false;  // a copy was written into it by this run
 };
 
 }  // namespace sfx

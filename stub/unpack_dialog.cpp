@@ -109,12 +109,14 @@ void UnpackDialog::OnCancel() {
 
 bool UnpackDialog::Extract() {
   if (extracting_) return true;  // already under way
-  const std::wstring target = CreateUnpackTarget(state_, names_, ItemText(IDC_FOLDER));
-  if (target.empty()) return false;
+  const std::wstring chosen = ItemText(IDC_FOLDER);
+  UnpackFolder target = CreateUnpackTarget(
+      state_, names_, chosen, chosen == defaultFolder_ ? FolderOrigin::kProposed : FolderOrigin::kUser);
+  if (!target.created()) return false;
   extracting_ = true;
   ShowWindow(hwnd(), SW_HIDE);
   const bool deleteAfterInstall = IsDlgButtonChecked(hwnd(), IDC_DELETE_AFTER) == BST_CHECKED;
-  ExtractProgressDialog progress(state_, archive_, target, deleteAfterInstall);
+  ExtractProgressDialog progress(state_, archive_, std::move(target), deleteAfterInstall);
   progress.DoModal(nullptr);
   EndDialog(IDOK);
   return true;

@@ -1,8 +1,11 @@
 #include "stub/unpack_run.h"
 
+#include <utility>
+
 #include "common/file_layer.h"
 #include "common/folder_tools.h"
 #include "common/process_environment.h"
+#include "common/secure_folder.h"
 #include "engine/entry_names.h"
 #include "framework/strings.h"
 #include "stub/check_package.h"
@@ -24,22 +27,26 @@ std::wstring DefaultUnpackFolder(const PackageNames& names) {
   return ExpandToLongPath(EnvironmentValue(L"TMP")) + L"\\" + names.folderName;
 }
 
-std::wstring CreateUnpackTarget(const StubState& state, const PackageNames& names,
-                                std::wstring chosen) {
+UnpackFolder CreateUnpackTarget(const StubState& state, const PackageNames& names,
+                                std::wstring chosen, FolderOrigin origin) {
   if (!ValidateFolder(state, chosen)) return {};
-  // An existing folder is never unpacked into directly: the package gets a
-  // subfolder of its own there. That one, too, is always new ("<name> (2)"
-  // and so on when taken), so the clean-up removes only what this run made.
-  if (IsExistingFolder(chosen)) {
+  // An existing folder is never unpacked into directly, so the clean-up
+  // removes only what this run made. A folder the user picked gets a
+  // subfolder of the package's own. The proposal lies in the temporary
+  // folder, which may be shared: whoever made a folder there first could
+  // rename or replace anything made inside it, so the package takes a new
+  // name beside it instead.
+  if (origin == FolderOrigin::kUser && IsExistingFolder(chosen)) {
     if (chosen.back() != L'\\') chosen += L'\\';
     chosen += names.displayName;
   }
-  std::wstring target = CreateNewUnpackFolder(chosen);
-  if (target.empty()) ShowStubMessage(state, IDS_INVALID_FOLDER, MB_OK | MB_ICONERROR);
+  UnpackFolder target = CreateNewUnpackFolder(chosen, kAdminOwnedFolderSecurity);
+  if (!target.created()) ShowStubMessage(state, IDS_INVALID_FOLDER, MB_OK | MB_ICONERROR);
   return target;
 }
 
-UnpackRun::UnpackRun(StubState& state) : state_(state) {}
+UnpackRun::UnpackRun(StubState& state, std::unique_ptr<ByteSource> package)
+    : state_(state), archive_(std::move(package)) {}
 
 void UnpackRun::Run() {
   names_ = NamesOfPackage(archive_);
@@ -65,14 +72,15 @@ void UnpackRun::RunAutomatic() {
                     {names_.displayName, defaultFolder_, RequiredSpaceText(required)});
     return;
   }
-  std::wstring target;
-  if (ValidateFolder(state_, defaultFolder_)) target = CreateUnpackTarget(state_, names_, defaultFolder_);
-  if (target.empty()) {
+  UnpackFolder target;
+  if (ValidateFolder(state_, defaultFolder_))
+    target = CreateUnpackTarget(state_, names_, defaultFolder_, FolderOrigin::kProposed);
+  if (!target.created()) {
     ShowStubMessage(state_, IDS_NO_ACCESS, MB_OK, {names_.displayName, defaultFolder_});
     return;
   }
   // The files go after installation: the dialog's check box starts checked.
-  ExtractProgressDialog progress(state_, archive_, target, true);
+  ExtractProgressDialog progress(state_, archive_, std::move(target), true);
   progress.DoModal(nullptr);
 }
 

@@ -3,12 +3,15 @@
 // unpack dialog; any other is unpacked at once into the proposed folder, and
 // then no unpack dialog is made at all: only the progress window shows.
 #pragma once
+#include <memory>
 #include <string>
 
+#include "common/byte_source.h"
 #include "engine/package_archive.h"
 #include "stub/package_names.h"
 #include "stub/splash_dialog.h"
 #include "stub/stub_state.h"
+#include "stub/unpack_folder.h"
 
 namespace sfx {
 
@@ -19,18 +22,28 @@ PackageNames NamesOfPackage(PackageArchive& archive);
 // package's folder name.
 std::wstring DefaultUnpackFolder(const PackageNames& names);
 
-// The folder the package is unpacked into when `chosen` was picked: `chosen`
-// itself when it does not exist yet, otherwise a subfolder named after the
-// package; in either case a folder this call creates anew ("<name> (2)" and
-// so on when taken). Empty, after message 15, when the folder is unusable
-// or cannot be created.
-std::wstring CreateUnpackTarget(const StubState& state, const PackageNames& names,
-                                std::wstring chosen);
+// Who chose the unpack folder.
+enum class FolderOrigin {
+  kProposed,  // the stub's own proposal, DefaultUnpackFolder
+  kUser,      // typed or browsed to by the user
+};
+
+// The folder the package is unpacked into, created anew by this call and
+// held (CreateNewUnpackFolder, with kAdminOwnedFolderSecurity). The stub's
+// proposal is `chosen` itself, or "<chosen> (2)" and so on beside it when
+// the name is taken: a folder someone else made in the shared temporary
+// folder is never entered. A folder the user chose is `chosen` itself when
+// it does not exist yet, otherwise a new subfolder named after the package
+// ("<name> (2)" and so on when taken). Nothing, after message 15, when the
+// folder is unusable or cannot be created.
+UnpackFolder CreateUnpackTarget(const StubState& state, const PackageNames& names,
+                                std::wstring chosen, FolderOrigin origin);
 
 class UnpackRun {
  public:
   // `state` must outlive the run; its application title is set here.
-  explicit UnpackRun(StubState& state);
+  // `package` is the program's own file, opened and proved at start-up.
+  UnpackRun(StubState& state, std::unique_ptr<ByteSource> package);
 
   // Checks the package and unpacks it as its start mode says. Returns when
   // the run is over: unpacked and handed off, refused with a message, or

@@ -297,14 +297,16 @@ TEST_F(BuilderTest, ListFileProblemsShowTheirMessageAndWriteNothing) {
 }
 
 // A package holds every listed file or is not written: the message names the
-// file, the exit code the reason.
+// file (both files, when two would share a name), the exit code the reason.
 TEST_F(BuilderTest, ListsThatCannotBePackedWholeNameTheFileAndWriteNothing) {
   WriteBytes(dir_ / L"src\\setup.exe", "x");
+  WriteBytes(dir_ / L"other\\SETUP.EXE", "another file");
   const struct {
     const char* what;
     const wchar_t* list;
     const wchar_t* named;  // the path the message names
     DWORD exitCode;
+    const wchar_t* alsoNamed = nullptr;  // after it
   } kCases[] = {
       {"a missing file",
        L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\src\r\n"
@@ -317,18 +319,28 @@ TEST_F(BuilderTest, ListsThatCannotBePackedWholeNameTheFileAndWriteNothing) {
       {"a root that cuts the name",
        L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\sr\r\ntarget=<D>\\p.exe\r\n",
        L"<D>\\src\\setup.exe", kExitBadRoot},
+      {"two files whose names differ only in case",
+       L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\src\r\n"
+       L"filepath=<D>\\other\\SETUP.EXE\r\nfilepathroot=<D>\\other\r\ntarget=<D>\\p.exe\r\n",
+       L"<D>\\src\\setup.exe", kExitNameClash, L"<D>\\other\\SETUP.EXE"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     WriteList(c.list);
-    std::wstring named = c.named;
+    std::wstring named = c.named, alsoNamed = c.alsoNamed ? c.alsoNamed : L"";
     ReplaceAll(named, L"<D>", dir_.path());
+    ReplaceAll(alsoNamed, L"<D>", dir_.path());
     BuilderProcess process;
     ASSERT_TRUE(Start(process));
     HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
     ASSERT_NE(box, nullptr);
-    EXPECT_NE(test::MessageBoxText(box).find(L"\"" + named + L"\""), std::wstring::npos)
-        << WideToUtf8(test::MessageBoxText(box));
+    const std::wstring text = test::MessageBoxText(box);
+    const size_t at = text.find(L"\"" + named + L"\"");
+    EXPECT_NE(at, std::wstring::npos) << WideToUtf8(text);
+    if (!alsoNamed.empty() && at != std::wstring::npos) {
+      EXPECT_NE(text.find(L"\"" + alsoNamed + L"\"", at + named.size()), std::wstring::npos)
+          << WideToUtf8(text);
+    }
     test::PressButton(box, IDOK);
     DWORD code = 0;
     ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));

@@ -7,6 +7,7 @@
 #include "common/folder_tools.h"
 #include "common/process_environment.h"
 #include "common/unique_handle.h"
+#include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
 
 namespace sfx {
@@ -15,6 +16,9 @@ namespace {
 using test::Exists;
 using test::TempFolder;
 using test::WriteBytes;
+using test::RemoveUnixLink;
+using test::StartHostCommand;
+using test::UnixPath;
 
 TEST(DeleteFolderTreeTest, EmptiesNestedFoldersAndReadOnlyFiles) {
   TempFolder dir;
@@ -71,6 +75,53 @@ TEST(DeleteFolderTreeTest, DeletesNamesWin32CannotReachAndPathsBeyond259Characte
   for (const std::wstring& file : files)
     EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
   EXPECT_TRUE(Exists(dir / L"tree"));
+}
+
+// Another user swaps a folder for a link to somewhere else while the
+// clean-up is deleting that folder's files (from the host side, as Wine
+// shows such a link). Whatever the clean-up still deletes, the link's
+// target keeps every file.
+TEST(DeleteFolderTreeTest, AFolderSwappedForALinkMidwayLeavesTheLinksTargetAlone) {
+  constexpr int kFiles = 3000;
+  TempFolder dir;
+  ASSERT_TRUE(CreateDirectoryW((dir / L"tree").c_str(), nullptr));
+  const std::string host = UnixPath(dir.path());
+  if (host.empty()) GTEST_SKIP() << "needs Wine's host side";
+  // The host makes both folders' files (quickly), says so, and once the
+  // clean-up has deleted 11 files of "victim", renames it away and puts a
+  // link to "outside" in its place.
+  WriteBytes(dir / L"swap.py",
+             "import os, sys, time\n"
+             "root, count = sys.argv[1], int(sys.argv[2])\n"
+             "victim, outside = root + '/tree/victim', root + '/outside'\n"
+             "for folder in (victim, outside):\n"
+             "    os.mkdir(folder)\n"
+             "    for k in range(count):\n"
+             "        open('%s/f%05d.txt' % (folder, k), 'w').close()\n"
+             "open(root + '/ready', 'w').close()\n"
+             "left = count\n"
+             "while left > count - 11:\n"
+             "    time.sleep(0.001)\n"
+             "    left = len(os.listdir(victim))\n"
+             "os.rename(victim, victim + '.moved')\n"
+             "os.symlink(outside, victim)\n"
+             "open(root + '/swapped', 'w').write(str(left))\n");
+  ASSERT_TRUE(StartHostCommand("/usr/bin/python3 " + host + "/swap.py " + host + " " +
+                               std::to_string(kFiles)));
+  for (int wait = 0; wait < 600 && !Exists(dir / L"ready"); ++wait) Sleep(50);
+  ASSERT_TRUE(Exists(dir / L"ready"));
+
+  DeleteFolderTree(dir / L"tree");
+  for (int wait = 0; wait < 100 && !Exists(dir / L"swapped"); ++wait) Sleep(50);
+  ASSERT_TRUE(Exists(dir / L"swapped"));
+  ASSERT_GT(std::stoi(test::ReadBytes(dir / L"swapped")), 0) << "the clean-up ended before the swap";
+
+  int kept = 0;
+  WIN32_FIND_DATAW data;
+  UniqueFindHandle find(FindFirstFileW((dir / L"outside\\*.txt").c_str(), &data));
+  if (find) do ++kept; while (FindNextFileW(find.get(), &data));
+  EXPECT_EQ(kept, kFiles) << "files of the link's target deleted: " << kFiles - kept;
+  RemoveUnixLink(dir / L"tree\\victim");
 }
 
 TEST(DeleteFolderTreeTest, ExtendedPathForms) {

@@ -134,6 +134,95 @@ TEST(HostilePackageTest, StreamsAreBoundedByTheTable) {
   }
 }
 
+// The same for an LZMA package ("1.20"): one entry whose record says
+// `unpacked` and `compressed` while its data is `data`, then a sound entry.
+std::string LzmaPackageWithRecord(const std::string& data, int32_t unpacked, int32_t compressed) {
+  std::string bytes = EncodePackage(kStub, {{u"x.bin", data, true}, {u"ok.txt", "fine"}}, true);
+  const int64_t record =
+      static_cast<int64_t>(kStub.size() + data.size() + test::LzmaEntryData("fine").size());
+  test::PutInt32At(bytes, record + 4, unpacked);
+  test::PutInt32At(bytes, record + 8, compressed);
+  return bytes;
+}
+
+TEST(HostilePackageTest, LzmaEntriesAreBoundedByTheTableAndChecked) {
+  const std::string data = MakeData(100000, 22, true);
+  const std::string entry = test::LzmaEntryData(data);
+  const size_t n = entry.size();
+  const int32_t size = static_cast<int32_t>(data.size());
+  const int32_t packed = static_cast<int32_t>(n);
+  const std::string zeros(16 << 20, '\0');
+  const std::string bomb = test::LzmaEntryData(zeros);
+  auto withDictionary = [&](uint32_t dictionary) {
+    std::string changed = entry;
+    for (int i = 0; i < 4; ++i)
+      changed[test::kLzmaDictionaryAt + i] = static_cast<char>(dictionary >> (8 * i));
+    return changed;
+  };
+  std::string wrongCheck = entry;
+  wrongCheck[n - 1] ^= 0x01;
+  const std::string cutStream = entry.substr(0, n - 4 - 10) + entry.substr(n - 4);
+  const std::string longerStream = entry.substr(0, n - 4) + "tail" + entry.substr(n - 4);
+  std::string badProperties = entry;
+  badProperties[0] = static_cast<char>(225);  // lc, lp and pb beyond their ranges
+  const std::string zlibStream = test::Deflate(data);
+  const struct {
+    const char* what;
+    std::string data;
+    int32_t unpacked, compressed;
+    bool extracts;
+  } kCases[] = {
+      {"sizes as written", entry, size, packed, true},
+      {"declares one byte less than it gives", entry, size - 1, packed, false},
+      {"declares one byte more than it gives", entry, size + 1, packed, false},
+      {"1 byte declared, 16 MiB decoded", bomb, 1, static_cast<int32_t>(bomb.size()), false},
+      {"stream truncated before its check", cutStream, size, packed - 10, false},
+      {"bytes after the stream, before the check", longerStream, size, packed + 4, false},
+      {"compressed size cuts the data", entry, size, packed - 1, false},
+      {"wrong check", wrongCheck, size, packed, false},
+      {"dictionary at the cap", withDictionary(format::kMaxLzmaDictionary), size, packed, true},
+      {"dictionary beyond the cap", withDictionary(format::kMaxLzmaDictionary + 1), size, packed, false},
+      {"4 GiB dictionary", withDictionary(0xFFFFFFFFu), size, packed, false},
+      {"properties the decoder has no model for", badProperties, size, packed, false},
+      {"shorter than properties and check", entry.substr(0, 8), size, 8, false},
+      {"a zlib stream where LZMA data belongs", zlibStream, size,
+       static_cast<int32_t>(zlibStream.size()), false},
+      {"empty entry", test::LzmaEntryData(""), 0, static_cast<int32_t>(test::LzmaEntryData("").size()), true},
+  };
+  for (const auto& c : kCases) {
+    std::string bytes = LzmaPackageWithRecord(c.data, c.unpacked, c.compressed);
+    PackageArchive archive(std::make_unique<MemorySource>(bytes.data(), bytes.size()));
+    RecordingOutput output;
+    archive.SetOutput(output);
+    EXPECT_EQ(archive.ExtractAll(L"dest", nullptr, nullptr),
+              c.extracts ? kResultSuccess : kResultWriteFailed) << c.what;
+    const RecordingOutput::Record& x = output.files[L"dest\\x.bin"];
+    EXPECT_LE(x.written, static_cast<size_t>(c.unpacked < 0 ? 0 : c.unpacked)) << c.what;
+    EXPECT_EQ(x.removed, !c.extracts) << c.what;
+    EXPECT_EQ(output.files[L"dest\\ok.txt"].written, 4u) << c.what << ": the other entry";
+  }
+}
+
+// The version names the method: LZMA data in a "1.10" package is a damaged
+// zlib stream, and an unknown version is no package at all.
+TEST(HostilePackageTest, TheVersionNamesTheMethod) {
+  const std::string data = MakeData(5000, 23, true);
+  std::string lzmaInZlib = EncodePackage(kStub, {{u"x.bin", test::LzmaEntryData(data), true}});
+  test::PutInt32At(lzmaInZlib, static_cast<int64_t>(lzmaInZlib.size()) - 78 - 22,
+                   static_cast<int32_t>(data.size()));  // the record's unpacked size
+  PackageArchive zlibReader(std::make_unique<MemorySource>(lzmaInZlib.data(), lzmaInZlib.size()));
+  RecordingOutput output;
+  zlibReader.SetOutput(output);
+  EXPECT_EQ(zlibReader.ExtractAll(L"dest", nullptr, nullptr), kResultWriteFailed);
+
+  std::string unknown = EncodePackage(kStub, {{u"x.bin", data}}, true);
+  const test::TrailerLayout trailer(unknown.size());
+  unknown[trailer.version + 2 * 3] = '9';  // "1.29"
+  PackageArchive reader(std::make_unique<MemorySource>(unknown.data(), unknown.size()));
+  EXPECT_EQ(reader.LoadTable(false), kResultNoMarker);
+  EXPECT_EQ(reader.LastLoadReport().issue, LoadIssue::kBadVersion);
+}
+
 TEST(HostilePackageTest, AFailedEntryLeavesNoFileOnDisk) {
   TempFolder dir;
   const std::string& bomb = Bomb();
@@ -192,6 +281,17 @@ std::string ProgramImage(bool pe32plus, uint32_t checkSum, size_t size = 1024) {
   return image;
 }
 
+// `image` with its PE headers (from 0x80) moved to `offset`, the image grown
+// to hold them.
+std::string MovedHeaders(std::string image, size_t offset) {
+  const std::string headers = image.substr(0x80, 24 + 240);
+  image.replace(0x80, headers.size(), std::string(headers.size(), '\0'));
+  if (image.size() < offset + headers.size()) image.resize(offset + headers.size() + 16, '\0');
+  image.replace(offset, headers.size(), headers);
+  test::PutInt32At(image, 0x3C, static_cast<int32_t>(offset));
+  return image;
+}
+
 size_t CertificateEntryOffset(bool pe32plus) { return 0x80 + 24 + (pe32plus ? 144 : 128); }
 
 // Signs `package` the way signing tools do: zero bytes up to an 8-byte
@@ -216,8 +316,10 @@ int Load(const std::string& bytes, bool verify, LoadReport* report = nullptr,
 }
 
 // Headers that are not a program image with a certificate entry are read
-// as an unsigned file, never past the bytes given.
+// as an unsigned file, never past the bytes given; a program whose headers
+// cannot be read from the first 4 KiB is not taken for an unsigned one.
 TEST(SignedPackageTest, HeaderParsingChecksEveryOffset) {
+  using pe::SignatureSearch;
   auto with = [](std::string image, size_t at, std::string bytes) {
     image.replace(at, bytes.size(), bytes);
     return image;
@@ -229,24 +331,50 @@ TEST(SignedPackageTest, HeaderParsingChecksEveryOffset) {
   const struct {
     const char* what;
     std::string headers;
-    bool found;
+    SignatureSearch expected;
   } kCases[] = {
-      {"PE32", ProgramImage(false, 0), true},
-      {"PE32+", ProgramImage(true, 0), true},
-      {"not MZ", with(ProgramImage(false, 0), 0, "ZM"), false},
-      {"too short for the pointer", "MZ", false},
-      {"pointer past the bytes", pointerFar, false},
-      {"cut inside the optional header", ProgramImage(false, 0).substr(0, 0x80 + 24 + 100), false},
-      {"no PE signature", with(ProgramImage(false, 0), 0x80, "PX"), false},
-      {"unknown magic", with(ProgramImage(false, 0), 0x80 + 24, "\x07\x01"), false},
-      {"four directories", fewDirectories, false},
-      {"optional header too small", with(ProgramImage(false, 0), 0x80 + 20, "\x60"), false},
+      {"PE32", ProgramImage(false, 0), SignatureSearch::kFound},
+      {"PE32+", ProgramImage(true, 0), SignatureSearch::kFound},
+      {"not MZ", with(ProgramImage(false, 0), 0, "ZM"), SignatureSearch::kUnsigned},
+      {"too short for the pointer", "MZ", SignatureSearch::kUnsigned},
+      {"no PE signature", with(ProgramImage(false, 0), 0x80, "PX"), SignatureSearch::kUnsigned},
+      {"four directories", fewDirectories, SignatureSearch::kUnsigned},
+      {"pointer past the bytes", pointerFar, SignatureSearch::kHeaderBeyondWindow},
+      {"pointer past the window", MovedHeaders(ProgramImage(false, 0), 0x1000), SignatureSearch::kHeaderBeyondWindow},
+      {"cut inside the optional header", ProgramImage(false, 0).substr(0, 0x80 + 24 + 100), SignatureSearch::kDamaged},
+      {"optional header across the window's end", MovedHeaders(ProgramImage(true, 0), 0xF80), SignatureSearch::kDamaged},
+      {"unknown magic", with(ProgramImage(false, 0), 0x80 + 24, "\x07\x01"), SignatureSearch::kDamaged},
+      {"optional header too small", with(ProgramImage(false, 0), 0x80 + 20, "\x60"), SignatureSearch::kDamaged},
   };
   for (const auto& c : kCases) {
     pe::SignatureFields fields;
     EXPECT_EQ(pe::FindSignatureFields(reinterpret_cast<const unsigned char*>(c.headers.data()),
                                       c.headers.size(), &fields),
-              c.found) << c.what;
+              c.expected) << c.what;
+  }
+}
+
+// A program whose PE header lies beyond the first 4 KiB could name a
+// certificate table that holds the trailer: the signature does not cover it,
+// so such a package is damaged, not an unsigned one. Without a PE header
+// behind the pointer the file is no program and reads as before.
+TEST(SignedPackageTest, ProgramHeadersBeyondTheFirstFourKiBAreDamaged) {
+  for (bool pe32plus : {false, true}) {
+    SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
+    const std::string stub = MovedHeaders(ProgramImage(pe32plus, 0, 0x1400), 0x1100);
+    std::string package = EncodePackage(stub, {{u"setup.exe", "planted"}});
+    // The certificate entry claims the file's last 64 bytes: the trailer.
+    const size_t entry = 0x1100 + 24 + (pe32plus ? 144 : 128);
+    test::PutInt32At(package, static_cast<int64_t>(entry), static_cast<int32_t>(package.size() - 64));
+    test::PutInt32At(package, static_cast<int64_t>(entry + 4), 64);
+    LoadReport report;
+    EXPECT_EQ(Load(package, false, &report), kResultNoMarker);
+    EXPECT_EQ(report.issue, LoadIssue::kDamagedProgramHeaders);
+    EXPECT_FALSE(report.isSigned);
+
+    std::string noProgram = package;
+    noProgram.replace(0x1100, 2, "XX");
+    EXPECT_EQ(Load(noProgram, false), kResultSuccess);
   }
 }
 
@@ -335,8 +463,9 @@ TEST(SignedPackageTest, TheWriterClearsTheFieldsSigningRewrites) {
             kResultSuccess);
   const std::string written = ReadBytes(dir / L"p.exe");
   pe::SignatureFields fields;
-  ASSERT_TRUE(pe::FindSignatureFields(reinterpret_cast<const unsigned char*>(written.data()),
-                                      written.size(), &fields));
+  ASSERT_EQ(pe::FindSignatureFields(reinterpret_cast<const unsigned char*>(written.data()),
+                                    written.size(), &fields),
+            pe::SignatureSearch::kFound);
   EXPECT_FALSE(fields.NamesCertificateTable());
   EXPECT_EQ(written.substr(fields.checkSumOffset, 4), std::string(4, '\0'));
   EXPECT_EQ(Load(Sign(written, true, std::string(900, '\x30')), true), kResultSuccess);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "common/command_line.h"
@@ -72,9 +73,6 @@ TEST(ListFileTest, LinesKeysAndQuirks) {
        {L"a.exe"}, L""},
       {"the last line needs its CR", L"target=first\r\ntarget=second", {}, L"first"},
       {"two targets: the last wins", L"target=first\r\ntarget=second\r\n", {}, L"second"},
-      {"a file listed twice, in other case, is packed once",
-       L"filepath=<D>\\b.txt\r\nfilepathroot=<D>\r\nfilepath=<D>\\B.TXT\r\nfilepathroot=<D>\r\n",
-       {L"b.txt"}, L""},
       {"keys are case-sensitive and must start the line",
        L"FILEPATH=<D>\\a.exe\r\nfilepathroot=<D>\r\n target=x\r\nfilepath=<D>\\c.txt\r\n"
        L"filepathroot=<D>\r\n",
@@ -92,6 +90,34 @@ TEST(ListFileTest, LinesKeysAndQuirks) {
     EXPECT_EQ(outcome.problem, ListProblem::kNone) << c.what;
     EXPECT_EQ(outcome.target, expectedTarget) << c.what;
     EXPECT_EQ(Names(archive), c.names) << c.what;
+  }
+}
+
+// method= picks the entry compression; a name the builder does not know
+// stops the list rather than building a package the user did not ask for.
+TEST(ListFileTest, MethodLine) {
+  const struct {
+    const wchar_t* list;
+    format::EntryMethod method;
+    ListProblem problem;
+  } kCases[] = {
+      {L"target=x\r", format::EntryMethod::kZlib, ListProblem::kNone},
+      {L"method=lzma\r", format::EntryMethod::kLzma, ListProblem::kNone},
+      {L"method=LZMA\r\n", format::EntryMethod::kLzma, ListProblem::kNone},
+      {L"method=lzma\rmethod=zlib\r", format::EntryMethod::kZlib, ListProblem::kNone},
+      {L"method=lzma\r\rmethod=zlib\r", format::EntryMethod::kLzma, ListProblem::kNone},
+      {L"method=bzip2\r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
+      {L"method=\r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
+      {L"method=lzma \r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
+  };
+  for (const auto& c : kCases) {
+    PackageArchive archive;
+    ListOutcome outcome = ApplyListText(c.list, archive);
+    EXPECT_EQ(outcome.problem, c.problem) << c.list;
+    EXPECT_EQ(archive.WriteMethod(), c.method) << c.list;
+    if (c.problem == ListProblem::kUnknownMethod) {
+      EXPECT_EQ(outcome.path.compare(0, 7, L"method="), 0) << "the line is named";
+    }
   }
 }
 
@@ -169,6 +195,106 @@ TEST(ListFileTest, ProblemsStopTheList) {
   ReplaceAll(list, L"<D>", dir.path());
   EXPECT_EQ(ApplyListText(list, archive).target, dir / L"out.exe");
 }
+
+// The same file reached twice is packed once, whatever the paths; two
+// different files whose names are equal ignoring case would land on each
+// other when unpacked on Windows, so the list is refused and both are named.
+// "<D>" stands for the test folder.
+TEST(ListFileTest, OneFileTwiceIsPackedOnceTwoFilesUnderOneNameAreRefused) {
+  TempFolder dir;
+  for (const wchar_t* name : {L"pkg\\setup.exe", L"pkg\\sub\\b.txt", L"one\\x.txt", L"two\\X.TXT",
+                              L"three\\x.txt", L"one\\\u00e9.txt", L"two\\\u00c9.txt",
+                              L"one\\\u0434.txt", L"two\\\u0414.txt",
+                              // Deseret letters: the upcase table does not fold them
+                              L"deseret\\\U00010428.txt", L"deseret\\\U00010400.txt"})
+    WriteBytes(dir / name, "x");
+  const struct {
+    const char* what;
+    std::wstring list;
+    std::vector<std::wstring> names;  // when the list is packed
+    std::wstring earlier{}, path{};   // when it is refused
+  } kCases[] = {
+      {"the same path twice",
+       L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\r"
+       L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\r",
+       {L"setup.exe"}},
+      {"another path to the same file",
+       L"filepath=<D>\\pkg\\sub\\b.txt\rfilepathroot=<D>\\pkg\r"
+       L"filepath=<D>\\pkg\\..\\pkg\\sub\\b.txt\rfilepathroot=<D>\\pkg\\..\\pkg\r",
+       {L"sub\\b.txt"}},
+      {"a folder walk meets a file listed before under another name",
+       L"filepath=<D>\\pkg\\sub\\b.txt\rfilepathroot=<D>\\pkg\\sub\r"
+       L"folderpath=<D>\\pkg\rfolderpathroot=<D>\\pkg\r",
+       {L"b.txt", L"setup.exe"}},
+      {"names the table does not fold",
+       L"folderpath=<D>\\deseret\rfolderpathroot=<D>\r",
+       {L"deseret\\\U00010400.txt", L"deseret\\\U00010428.txt"}},
+#ifdef _WIN32
+      {"the same file in other letter case",
+       L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\r"
+       L"filepath=<D>\\PKG\\SETUP.EXE\rfilepathroot=<D>\\PKG\r",
+       {L"setup.exe"}},
+#endif
+      {"one name from two roots",
+       L"filepath=<D>\\one\\x.txt\rfilepathroot=<D>\\one\r"
+       L"filepath=<D>\\three\\x.txt\rfilepathroot=<D>\\three\r",
+       {}, L"<D>\\one\\x.txt", L"<D>\\three\\x.txt"},
+      {"names that differ in case",
+       L"filepath=<D>\\one\\x.txt\rfilepathroot=<D>\\one\r"
+       L"filepath=<D>\\two\\X.TXT\rfilepathroot=<D>\\two\r",
+       {}, L"<D>\\one\\x.txt", L"<D>\\two\\X.TXT"},
+      {"e acute in both cases, the second in a folder walk",
+       L"filepath=<D>\\one\\\u00e9.txt\rfilepathroot=<D>\\one\r"
+       L"folderpath=<D>\\two\rfolderpathroot=<D>\\two\r",
+       {}, L"<D>\\one\\\u00e9.txt", L"<D>\\two\\\u00c9.txt"},
+      {"Cyrillic de in both cases",
+       L"filepath=<D>\\two\\\u0414.txt\rfilepathroot=<D>\\two\r"
+       L"filepath=<D>\\one\\\u0434.txt\rfilepathroot=<D>\\one\r",
+       {}, L"<D>\\two\\\u0414.txt", L"<D>\\one\\\u0434.txt"},
+  };
+  for (const auto& c : kCases) {
+    std::wstring text = c.list, earlier = c.earlier, path = c.path;
+    for (std::wstring* s : {&text, &earlier, &path}) ReplaceAll(*s, L"<D>", dir.path());
+    PackageArchive archive;
+    ListOutcome outcome = ApplyListText(text, archive);
+    if (path.empty()) {
+      EXPECT_EQ(outcome.problem, ListProblem::kNone) << c.what;
+      EXPECT_EQ(Names(archive), c.names) << c.what;
+    } else {
+      EXPECT_EQ(outcome.problem, ListProblem::kNameClash) << c.what;
+      EXPECT_EQ(outcome.earlierPath, earlier) << c.what;
+      EXPECT_EQ(outcome.path, path) << c.what;
+    }
+  }
+}
+
+#ifndef _WIN32
+// A case-sensitive file system holds both names in one folder: the walk that
+// meets the second refuses the list, naming both files.
+TEST(ListFileTest, OneFolderHoldingBothCasesIsRefused) {
+  for (const auto& pair : {std::pair{L"\u00e9.txt", L"\u00c9.txt"}, std::pair{L"\u0434.txt", L"\u0414.txt"}}) {
+    TempFolder dir;
+    WriteBytes(dir / (std::wstring(L"src\\") + pair.first), "lower");
+    WriteBytes(dir / (std::wstring(L"src\\") + pair.second), "upper");
+    std::wstring list = L"folderpath=<D>\\src\rfolderpathroot=<D>\r";
+    ReplaceAll(list, L"<D>", dir.path());
+    PackageArchive archive;
+    ListOutcome outcome = ApplyListText(list, archive);
+    EXPECT_EQ(outcome.problem, ListProblem::kNameClash);
+    // The walk takes the upper case first: the order compares upcased
+    // units and, between equal ones, the units themselves.
+    EXPECT_EQ(outcome.earlierPath, dir / (std::wstring(L"src\\") + pair.second));
+    EXPECT_EQ(outcome.path, dir / (std::wstring(L"src\\") + pair.first));
+  }
+  // A path in other letter case is another file here: this one is missing.
+  TempFolder dir;
+  WriteBytes(dir / L"b.txt", "x");
+  std::wstring list = L"filepath=<D>\\b.txt\rfilepathroot=<D>\rfilepath=<D>\\B.TXT\rfilepathroot=<D>\r";
+  ReplaceAll(list, L"<D>", dir.path());
+  PackageArchive archive;
+  EXPECT_EQ(ApplyListText(list, archive).problem, ListProblem::kUnreadableFile);
+}
+#endif
 
 TEST(ListFileTest, RootWithTrailingSeparatorAndTargetInsideAFolder) {
   TempFolder dir;

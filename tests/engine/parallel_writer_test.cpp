@@ -53,9 +53,12 @@ int Record(int code, const void* data, void* context) {
 }
 
 int Build(const TempFolder& dir, const std::wstring& target, int jobs, size_t window,
-          std::vector<Event>* events = nullptr) {
+          std::vector<Event>* events = nullptr,
+          format::EntryMethod method = format::EntryMethod::kZlib,
+          const std::wstring& folder = L"src") {
   PackageArchive archive;
-  archive.AddFolder(dir / L"src", dir / L"src", L"");
+  archive.SetEntryMethod(method);
+  archive.AddFolder(dir / folder, dir / folder, L"");
   archive.RefreshSizes();
   archive.SetWriteJobs(jobs, window);
   return AssemblePackage(archive, kStub.data(), kStub.size(), target, events ? &Record : nullptr,
@@ -65,19 +68,26 @@ int Build(const TempFolder& dir, const std::wstring& target, int jobs, size_t wi
 TEST(ParallelWriterTest, PackageIsTheSameWhateverTheThreadsAndWindow) {
   TempFolder dir;
   WriteSources(dir);
-  ASSERT_EQ(Build(dir, dir / L"one.exe", 1, 0), kResultSuccess);
-  const std::string reference = ReadBytes(dir / L"one.exe");
-  ASSERT_EQ(test::DecodePackage(reference).error, "");
-
   static constexpr struct {
     int jobs;
     size_t window;  // 0: the default; 1: every entry ahead waits for the writer
-  } kCases[] = {{2, 0}, {3, 0}, {8, 0}, {0, 0}, {2, 1}, {4, 1}, {2, 200000}};
-  for (const auto& c : kCases) {
-    ASSERT_EQ(Build(dir, dir / L"many.exe", c.jobs, c.window), kResultSuccess)
-        << c.jobs << " jobs, window " << c.window;
-    EXPECT_TRUE(ReadBytes(dir / L"many.exe") == reference)
-        << c.jobs << " jobs, window " << c.window;
+    bool lzma;      // LZMA is slow to write: fewer cases, on the smaller files
+  } kCases[] = {{2, 0, false}, {3, 0, false}, {8, 0, false}, {0, 0, false}, {2, 1, false},
+                {4, 1, false}, {2, 200000, false}, {3, 0, true}, {2, 1, true}};
+  for (const bool lzma : {false, true}) {
+    const format::EntryMethod method = lzma ? format::EntryMethod::kLzma : format::EntryMethod::kZlib;
+    const std::wstring folder = lzma ? L"src\\b" : L"src";
+    ASSERT_EQ(Build(dir, dir / L"one.exe", 1, 0, nullptr, method, folder), kResultSuccess);
+    const std::string reference = ReadBytes(dir / L"one.exe");
+    ASSERT_EQ(test::DecodePackage(reference).error, "");
+    for (const auto& c : kCases) {
+      if (c.lzma != lzma) continue;
+      ASSERT_EQ(Build(dir, dir / L"many.exe", c.jobs, c.window, nullptr, method, folder),
+                kResultSuccess)
+          << c.jobs << " jobs, window " << c.window << (lzma ? ", lzma" : "");
+      EXPECT_TRUE(ReadBytes(dir / L"many.exe") == reference)
+          << c.jobs << " jobs, window " << c.window << (lzma ? ", lzma" : "");
+    }
   }
 }
 

@@ -365,6 +365,46 @@ TEST(PeResourceTest, DamagedImagesGiveAResultAndStayUnchanged) {
   }
 }
 
+// A small image whose many language entries all sit below the same long type
+// and name texts: each entry would get its own copy of both. The reader
+// refuses it before the copies outgrow the image; the same shape with a few
+// languages is read as it always was.
+TEST(PeResourceTest, NameTextsRepeatedByManyEntriesAreRefused) {
+  const std::u16string longText(0xFFFF, u'N');
+  for (const auto& [languages, expected] :
+       {std::pair{uint16_t{4}, PeResult::kOk}, std::pair{uint16_t{2000}, PeResult::kResourcesTooLarge}}) {
+    SCOPED_TRACE(testing::Message() << languages << " languages");
+    // One resource whose data is room for a language directory, written
+    // there afterwards, all of whose entries name the one data entry.
+    FixtureImage image = MakeImage(
+        {true, false}, {Make(ResourceName::Text(longText), ResourceName::Text(longText), 1,
+                             std::vector<uint8_t>(16 + 8 * size_t{languages}, 0))});
+    const uint32_t sectionAddress = Get32(&image.bytes[Directories(image, true) + 16]);
+    const uint32_t dataEntry = Get32(LanguageEntry(image) + 4);
+    const uint32_t directory = Get32(&image.bytes[image.resources + dataEntry]) - sectionAddress;
+    uint8_t* header = &image.bytes[image.resources + directory];
+    Put16(header + 14, languages);
+    for (uint32_t k = 0; k < languages; ++k) {
+      Put32(header + 16 + 8 * k, k + 1);
+      Put32(header + 16 + 8 * k + 4, dataEntry);
+    }
+    Put32(TypeEntry(image) + 4, 0x80000000u | directory);
+    Put32(&image.bytes[image.resources + dataEntry + 4], 0);  // no data to copy: only the texts
+
+    PeImage parsed;
+    ASSERT_EQ(PeImage::Parse(image.bytes.data(), image.bytes.size(), &parsed), PeResult::kOk);
+    std::vector<Resource> resources;
+    EXPECT_EQ(pe::ReadResources(parsed, &resources), expected);
+    if (expected == PeResult::kOk) {
+      EXPECT_EQ(resources.size(), languages);
+      continue;
+    }
+    std::vector<uint8_t> bytes = image.bytes;
+    EXPECT_EQ(pe::SetResource(&bytes, Splash(Bytes(100, 1))), PeResult::kResourcesTooLarge);
+    EXPECT_FALSE(HasSplash(image.bytes.data(), image.bytes.size()));
+  }
+}
+
 // Whatever a cut or scrambled image makes of the writer, it never reads
 // outside the image, and what it accepts it writes out as a sound image.
 TEST(PeResourceTest, CutAndScrambledImagesNeverBreakTheWriter) {

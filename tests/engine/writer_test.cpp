@@ -80,6 +80,8 @@ TEST(WriterTest, OneEntryOfFiveUnitsMatchesTheLayout) {
 }
 
 TEST(WriterTest, RoundTripOfMixedSourcesInTableOrder) {
+  for (const bool lzma : {false, true}) {
+  SCOPED_TRACE(lzma ? "lzma" : "zlib");
   TempFolder dir;
   const std::vector<std::pair<std::wstring, std::string>> kFiles = {
       {L"setup.exe", MakeData(70000, 1, false)},
@@ -88,13 +90,19 @@ TEST(WriterTest, RoundTripOfMixedSourcesInTableOrder) {
       {L"big.bin", MakeData(2 << 20, 3, false)},
   };
   PackageArchive archive;
+  if (lzma) archive.SetEntryMethod(format::EntryMethod::kLzma);
   for (const auto& [name, data] : kFiles) {
     WriteBytes(dir / (L"pkg\\" + name), data);
     ASSERT_TRUE(archive.AddFile(dir / (L"pkg\\" + name), dir / L"pkg"));
   }
   ASSERT_EQ(Build(archive, dir / L"out.exe"), kResultSuccess);
+  // Decoded by the independent decoder, and read back by the engine.
   auto package = DecodePackage(ReadBytes(dir / L"out.exe"));
   ASSERT_EQ(package.error, "");
+  EXPECT_EQ(package.version, lzma ? u"1.20" : u"1.10");
+  PackageArchive reader(dir / L"out.exe");
+  ASSERT_EQ(reader.ExtractAll(dir / L"back", nullptr, nullptr), kResultSuccess);
+  for (const auto& [name, data] : kFiles) EXPECT_TRUE(ReadBytes(dir / (L"back\\" + name)) == data);
   ASSERT_EQ(package.entries.size(), kFiles.size());
   int32_t expectedOffset = static_cast<int32_t>(kStub.size());
   for (size_t i = 0; i < kFiles.size(); ++i) {
@@ -105,8 +113,11 @@ TEST(WriterTest, RoundTripOfMixedSourcesInTableOrder) {
     EXPECT_EQ(entry.dataOffset, expectedOffset) << "streams follow each other with no gap";
     expectedOffset += entry.compressedSize;
   }
-  EXPECT_EQ(package.entries[1].compressedSize, 8) << "an empty source is an 8-byte stream";
+  // zlib: an 8-byte stream; LZMA: properties, the range coder's 5-byte
+  // flush and the check.
+  EXPECT_EQ(package.entries[1].compressedSize, lzma ? 14 : 8) << "an empty source";
   EXPECT_EQ(package.storedChecksum, package.actualChecksum);
+  }
 }
 
 TEST(WriterTest, ProgressEventsAndPercentages) {
@@ -151,7 +162,10 @@ TEST(WriterTest, AddFileRules) {
   WriteBytes(dir / L"root\\Setup.EXE", "x");
   PackageArchive archive;
   EXPECT_TRUE(archive.AddFile(dir / L"root\\Setup.EXE", dir / L"root"));
+#ifdef _WIN32
+  // Elsewhere a path in other letter case names another file.
   EXPECT_TRUE(archive.AddFile(dir / L"root\\setup.exe", dir / L"root")) << "same path, other case";
+#endif
   EXPECT_EQ(archive.GetEntryCount(), 1);
   EXPECT_FALSE(archive.AddFile(dir / L"root\\missing.txt", dir / L"root"));
   EXPECT_TRUE(archive.AddFile(dir / L"root\\Setup.EXE", dir / L"root\\") );

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "tests/support/host_links.h"
 #include "tools/add_payload/payload_writer.h"
 
 namespace sfx::test {
@@ -32,15 +33,6 @@ class ResourceModule {
  private:
   UniqueModule module_;
 };
-
-// Makes `link` a Unix symbolic link to the folder `target` (Windows paths of
-// one Wine prefix, no blanks), the way another user's link shows up there:
-// Wine lists it as a folder with a reparse point, and cannot remove it while
-// `target` holds files. False where that cannot be done (not under Wine).
-bool PlantUnixLink(const std::wstring& link, const std::wstring& target);
-// Removes such a link from the host's side (Wine itself cannot while its
-// target holds files); what it points to stays.
-void RemoveUnixLink(const std::wstring& link);
 
 // Registers an installed Java runtime under `root` as the launcher reads it:
 // "CurrentVersion" = `version` and, unless `javaHome` is null, "JavaHome" of

@@ -127,23 +127,71 @@ TEST_F(ExtractionEndToEndTest, AFileHeldOpenLeavesTheCommandForTheNextLogOn) {
   EXPECT_TRUE(test::Exists(target + L"\\data\\more.bin"));
 }
 
-TEST_F(ExtractionEndToEndTest, AnExistingUnpackFolderKeepsTheUsersFiles) {
-  // The default folder exists, and so does the product's subfolder in it,
-  // with files of the user's: neither is unpacked into nor removed.
+// The temporary folder may be shared: whoever made TMP\<name> first could
+// rename or replace anything made inside it. Neither it nor a folder in it
+// is unpacked into or removed; the package takes a new name beside it.
+TEST_F(ExtractionEndToEndTest, AFolderAtTheProposedPlaceIsLeftAloneAndThePackageUnpacksBesideIt) {
   const std::wstring display = appName_.substr(0, appName_.size() - 4);
-  const std::wstring taken = temp_ / appName_ + L"\\" + display;
-  test::WriteBytes(taken + L"\\notes.txt", "the user's");
-  test::WriteBytes(taken + L" (2)\\plan.txt", "the user's too");
+  const std::wstring taken = temp_ / appName_;
+  test::WriteBytes(taken + L"\\notes.txt", "someone else's");
+  test::WriteBytes(taken + L"\\" + display + L"\\plan.txt", "someone else's too");
   Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())), Entry(L"notes.txt", "package"),
          Entry(appName_ + L".AppNameFile", "")});
-  const std::wstring target = taken + L" (3)";
+  const std::wstring target = taken + L" (2)";
   ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
 
   EXPECT_EQ(test::ReadRecord(record_)[L"currentdir"], target);
   EXPECT_TRUE(valueSeen_) << "the command names the new folder only";
   EXPECT_FALSE(test::Exists(target));
-  EXPECT_EQ(test::ReadBytes(taken + L"\\notes.txt"), "the user's");
-  EXPECT_EQ(test::ReadBytes(taken + L" (2)\\plan.txt"), "the user's too");
+  EXPECT_EQ(test::ReadBytes(taken + L"\\notes.txt"), "someone else's");
+  EXPECT_EQ(test::ReadBytes(taken + L"\\" + display + L"\\plan.txt"), "someone else's too");
+  EXPECT_FALSE(test::Exists(taken + L"\\" + display + L" (2)"));
+}
+
+// Another process puts its own setup.exe into the new unpack folder before
+// the extraction reaches that entry (the last one written, after a large
+// one). The extraction never writes through it: that entry fails, message 22
+// names it, nothing is started.
+TEST_F(ExtractionEndToEndTest, AFilePlantedWhereTheSetupProgramGoesIsNeverWrittenOrStarted) {
+  Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())),
+         Entry(L"data\\big.bin", test::MakeData(24 << 20, 7, false)),
+         Entry(appName_ + L".AppNameFile", "")});
+  const std::wstring target = temp_ / appName_;
+  // Once the progress window shows, the unpack folder is made (the folder
+  // check before it makes and removes the folder too).
+  UniqueFileHandle planted;
+  for (DWORD start = GetTickCount(); !planted && GetTickCount() - start < kTimeoutMs; Sleep(1)) {
+    if (!test::FindDialogWithItem(stub_.id(), 1015)) continue;
+    planted.reset(CreateFileW((target + L"\\setup.exe").c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, 0, nullptr));
+  }
+  ASSERT_TRUE(planted.valid()) << "the unpack folder did not appear";
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(planted.get(), "planted", 7, &written, nullptr));
+
+  // The message comes once the folder's removal has given up on the file
+  // held here (10 s).
+  HWND box = nullptr;
+  for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 2 * kTimeoutMs; Sleep(20))
+    box = test::FindDialogWithItem(stub_.id(), 0xFFFF);
+  ASSERT_NE(box, nullptr) << "no message";
+  wchar_t text[512] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 512);
+  EXPECT_NE(std::wstring(text).find(L"setup.exe"), std::wstring::npos) << text;
+  char content[16] = {};
+  DWORD got = 0;
+  SetFilePointer(planted.get(), 0, nullptr, FILE_BEGIN);
+  ASSERT_TRUE(ReadFile(planted.get(), content, sizeof(content), &got, nullptr));
+  EXPECT_EQ(std::string(content, got), "planted") << "written through";
+  planted.reset();
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
+
+  EXPECT_FALSE(test::Exists(record_)) << "the setup program was started";
+  EXPECT_FALSE(valueSeen_);
+  // The folder itself may stay: the planted file was held open here while
+  // the removal ran, and Wine deletes a file only when its last handle closes.
 }
 
 // An application name that is not one plain folder name: it would climb out

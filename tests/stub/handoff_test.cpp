@@ -12,6 +12,7 @@
 #include "common/unique_handle.h"
 #include "framework/strings.h"
 #include "stub/resource.h"
+#include "stub/unpack_folder.h"
 #include "tests/stub/handoff_fakes.h"
 
 namespace sfx::test {
@@ -202,6 +203,44 @@ TEST_F(HandOffTest, AFailedExtractionStartsNothingAndRemovesWhatItWrote) {
     EXPECT_EQ(g_hideCalls, 1) << "the progress window goes before the message";
     EXPECT_FALSE(test::Exists(job.cleanupRoot)) << c.deleteAfterInstall;
     EXPECT_EQ(UnpackedValue(), L"<none>");
+  }
+}
+
+// The unpack folder stays held through the start, so that nothing on its
+// path can be renamed or replaced before the setup program runs; the
+// hand-off lets it go before removing it, on every path.
+TEST_F(HandOffTest, HoldsTheUnpackFolderThroughTheStartAndLetsItGoToRemoveIt) {
+  const struct {
+    const char* label;
+    bool cancelled;
+    int extractionResult;
+    HandOffResult result;
+  } kCases[] = {
+      {"installed", false, kResultSuccess, HandOffResult::kFilesRemoved},
+      {"cancelled", true, kResultSuccess, HandOffResult::kCancelled},
+      {"extraction failed", false, kResultWriteFailed, HandOffResult::kExtractionFailed},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    HandOffJob job = Extract({L"setup.exe"}, true);
+    job.heldFolder.reset(CreateFileW(job.targetFolder.c_str(), kUnpackFolderAccess,
+                                     kUnpackFolderSharing, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(job.heldFolder.valid()) << c.label;
+    job.extractionResult = c.extractionResult;
+    job.firstFailedEntry = c.extractionResult == kResultSuccess ? L"" : L"setup.exe";
+    if (c.cancelled) archive_->Cancel();
+    bool renameRefused = false;
+    g_duringLaunch = [&] {
+      renameRefused = !MoveFileW(job.targetFolder.c_str(), (temp_ / L"moved").c_str()) &&
+                      GetLastError() == ERROR_SHARING_VIOLATION;
+    };
+
+    EXPECT_EQ(HandOffToInstaller(job, window_, Environment()), c.result) << c.label;
+    EXPECT_EQ(renameRefused, g_launch.calls == 1) << c.label;
+    EXPECT_FALSE(job.heldFolder.valid()) << c.label;
+    EXPECT_FALSE(test::Exists(job.cleanupRoot)) << c.label;
+    EXPECT_FALSE(test::Exists(temp_ / L"moved")) << c.label;
   }
 }
 

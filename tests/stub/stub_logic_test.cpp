@@ -239,7 +239,7 @@ TEST(StubLogicTest, UnpackFolderIsAlwaysNew) {
       }
     }
     const std::wstring expected = *c.created ? temp / c.created : std::wstring();
-    EXPECT_EQ(CreateNewUnpackFolder(temp / c.chosen), expected) << c.label;
+    EXPECT_EQ(CreateNewUnpackFolder(temp / c.chosen).path, expected) << c.label;
     if (!expected.empty()) {
       EXPECT_TRUE(IsExistingFolder(expected)) << c.label;
     }
@@ -249,7 +249,7 @@ TEST(StubLogicTest, UnpackFolderIsAlwaysNew) {
   ASSERT_TRUE(MakeFolder(temp / L"P"));
   for (int n = 2; n <= kLastUnpackFolderNumber; ++n)
     ASSERT_TRUE(MakeFolder(temp / (L"P (" + std::to_wstring(n) + L")")));
-  EXPECT_EQ(CreateNewUnpackFolder(temp / L"P"), L"");
+  EXPECT_EQ(CreateNewUnpackFolder(temp / L"P").path, L"");
 }
 
 TEST(StubLogicTest, WelcomeTitleBreaksBeforeTheName) {

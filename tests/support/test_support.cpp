@@ -2,6 +2,13 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
+
+extern "C" {
+#include "LzmaDec.h"
+#include "LzmaEnc.h"
+}
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -141,7 +148,53 @@ bool Inflate(const std::string& bytes, int64_t offset, int64_t size, std::string
   return complete;
 }
 
+void* SdkAlloc(void*, size_t size) { return size ? malloc(size) : nullptr; }
+void SdkFree(void*, void* address) { free(address); }
+ISzAlloc g_sdkAllocator = {SdkAlloc, SdkFree};
+
+// Decodes an LZMA entry's data with the SDK's one-call decoder: exactly
+// `unpacked` bytes, the stream ending at the check, the check matching.
+bool DecodeLzma(const std::string& bytes, int64_t offset, int64_t size, int64_t unpacked,
+                std::string* out) {
+  if (size < 9 || unpacked < 0) return false;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+  out->assign(static_cast<size_t>(unpacked), '\0');
+  SizeT outLength = static_cast<SizeT>(unpacked);
+  SizeT inLength = static_cast<SizeT>(size - 9);
+  ELzmaStatus status;
+  std::string scratch(1, '\0');  // the SDK wants a buffer even for no bytes
+  unsigned char* dest = unpacked ? reinterpret_cast<unsigned char*>(&(*out)[0])
+                                 : reinterpret_cast<unsigned char*>(&scratch[0]);
+  if (LzmaDecode(dest, &outLength, data + 5, &inLength, data, 5, LZMA_FINISH_END, &status,
+                 &g_sdkAllocator) != SZ_OK ||
+      outLength != static_cast<SizeT>(unpacked) || inLength != static_cast<SizeT>(size - 9))
+    return false;
+  uint32_t check = 0;
+  for (int i = 0; i < 4; ++i) check |= static_cast<uint32_t>(data[size - 4 + i]) << (8 * i);
+  return check == crc32(0, reinterpret_cast<const Bytef*>(out->data()), static_cast<uInt>(out->size()));
+}
+
 }  // namespace
+
+std::string LzmaEntryData(const std::string& data, uint32_t dictionary) {
+  CLzmaEncProps props;
+  LzmaEncProps_Init(&props);
+  props.dictSize = dictionary;
+  std::string out(data.size() + data.size() / 3 + 256, '\0');
+  SizeT outLength = out.size() - 9;
+  unsigned char properties[5];
+  SizeT propertiesSize = sizeof properties;
+  static const unsigned char kNothing = 0;
+  const auto* src = data.empty() ? &kNothing : reinterpret_cast<const unsigned char*>(data.data());
+  if (LzmaEncode(reinterpret_cast<unsigned char*>(&out[5]), &outLength, src, data.size(), &props,
+                 properties, &propertiesSize, 0, nullptr, &g_sdkAllocator, &g_sdkAllocator) != SZ_OK)
+    return {};
+  out.replace(0, 5, reinterpret_cast<const char*>(properties), 5);
+  out.resize(5 + outLength);
+  const uint32_t check = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(check >> (8 * i));
+  return out;
+}
 
 std::string Deflate(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -164,11 +217,11 @@ void PutDigitsAt(std::string& bytes, int64_t at, int64_t value, int digits) {
   }
 }
 
-std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries) {
+std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries, bool lzma) {
   std::string out = stub;
   std::string table;
   for (const RawEntry& entry : entries) {
-    std::string stream = entry.rawStream ? entry.data : Deflate(entry.data);
+    std::string stream = entry.rawStream ? entry.data : lzma ? LzmaEntryData(entry.data) : Deflate(entry.data);
     std::string record(12, '\0');
     PutInt32At(record, 0, static_cast<int32_t>(out.size()));
     PutInt32At(record, 4, static_cast<int32_t>(entry.rawStream ? 0 : entry.data.size()));
@@ -183,7 +236,7 @@ std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& 
   std::string count(4, '\0');
   PutInt32At(count, 0, static_cast<int32_t>(entries.size()));
   out += count;
-  out += std::string("1\0.\0" "1\0" "0\0", 8);
+  out += lzma ? std::string("1\0.\0" "2\0" "0\0", 8) : std::string("1\0.\0" "1\0" "0\0", 8);
   out += std::string("!\0Q\0U\0I\0B\0_\0S\0F\0X\0!\0", 20);
   uint32_t sum = 0;
   for (unsigned char b : out) {
@@ -202,7 +255,9 @@ DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords) {
   if (length < 78) return package.error = "shorter than a trailer", package;
   const int64_t trailer = length - 78;
   if (UnitsAt(bytes, trailer + 12, 10) != u"!QUIB_SFX!") return package.error = "no marker", package;
-  if (UnitsAt(bytes, trailer + 4, 4) != u"1.10") return package.error = "bad version", package;
+  package.version = UnitsAt(bytes, trailer + 4, 4);
+  const bool lzma = package.version == u"1.20";
+  if (!lzma && package.version != u"1.10") return package.error = "bad version", package;
   package.count = Int32At(bytes, trailer);
   package.storedChecksum = static_cast<uint32_t>(DigitsAt(bytes, trailer + 32, 13));
   package.storedPosition = DigitsAt(bytes, trailer + 58, 10);
@@ -224,8 +279,9 @@ DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords) {
     entry.dataOffset = Int32At(bytes, cursor);
     entry.unpackedSize = Int32At(bytes, cursor + 4);
     entry.compressedSize = Int32At(bytes, cursor + 8);
-    if (!Inflate(bytes, entry.dataOffset, entry.compressedSize, &entry.data))
-      package.error = "stream of entry " + std::to_string(k) + " does not inflate whole";
+    if (lzma ? !DecodeLzma(bytes, entry.dataOffset, entry.compressedSize, entry.unpackedSize, &entry.data)
+             : !Inflate(bytes, entry.dataOffset, entry.compressedSize, &entry.data))
+      package.error = "data of entry " + std::to_string(k) + " does not decode whole";
     package.entries.insert(package.entries.begin(), std::move(entry));
   }
   package.tableStart = cursor;

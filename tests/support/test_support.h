@@ -45,6 +45,7 @@ struct DecodedEntry {
 
 struct DecodedPackage {
   std::string error;  // empty when the package decoded cleanly
+  std::u16string version;  // "1.10": zlib entries, "1.20": LZMA entries
   int32_t count = 0;
   uint32_t storedChecksum = 0;
   uint32_t actualChecksum = 0;  // the byte sum reduced after every byte
@@ -68,9 +69,18 @@ struct RawEntry {
 };
 
 // Builds package bytes independently of the engine: `stub`, then each
-// entry's zlib stream (level 6), the table and the trailer.
-std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries);
+// entry's zlib stream (level 6) or, with `lzma`, its LZMA entry data
+// (LzmaEntryData), the table and the trailer ("1.10" or "1.20").
+std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries,
+                          bool lzma = false);
 std::string Deflate(const std::string& data);
+// An LZMA entry's data made with the LZMA SDK's one-call encoder: properties
+// (lc 3, lp 0, pb 2, `dictionary`), the raw stream without end marker, the
+// CRC-32 of `data`.
+std::string LzmaEntryData(const std::string& data, uint32_t dictionary = uint32_t{1} << 16);
+// Offset of the dictionary size in an LZMA entry's data, and of its stream.
+constexpr int64_t kLzmaDictionaryAt = 1;
+constexpr int64_t kLzmaStreamAt = 5;
 
 // Offsets of the trailer fields in a package whose trailer ends the file.
 struct TrailerLayout {

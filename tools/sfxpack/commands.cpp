@@ -45,6 +45,11 @@ std::wstring Reason(ListProblem problem) {
       return L"2 GiB or larger; a package stores 32-bit sizes";
     case ListProblem::kBadRoot:
       return L"its root line is missing or is not a leading folder of its path";
+    case ListProblem::kUnknownMethod:
+      return L"names no known method (zlib or lzma)";
+    case ListProblem::kNameClash:
+      return L"two different files whose entry names differ at most in letter case; unpacked "
+             L"on Windows, one would overwrite the other";
   }
   return L"";
 }
@@ -94,7 +99,8 @@ int ExitFor(const PackageArchive& archive) { return ExitFor(archive.LastLoadRepo
 }  // namespace
 
 int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
-                 const std::wstring& outPath, const std::wstring& splashPath, int jobs) {
+                 const std::wstring& outPath, const std::wstring& splashPath, int jobs,
+                 const std::optional<format::EntryMethod>& method) {
   std::wstring text;
   const int read = ReadList(listFile, &text);
   if (read != kExitOk) return read;
@@ -119,7 +125,10 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
   PackageArchive archive;
   ListOutcome list = ApplyListText(text, archive);
   if (list.problem != ListProblem::kNone) {
-    PrintError(list.path + L": " + Reason(list.problem) + L"; no package written");
+    const std::wstring paths = list.problem == ListProblem::kNameClash
+                                   ? list.earlierPath + L" and " + list.path
+                                   : list.path;
+    PrintError(paths + L": " + Reason(list.problem) + L"; no package written");
     return list.problem == ListProblem::kUnreadableFile ? kExitInput : kExitListRefused;
   }
   std::wstring target = outPath.empty() ? list.target : outPath;
@@ -133,6 +142,7 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
   }
   int64_t total = archive.RefreshSizes();
   archive.SetWriteJobs(jobs);
+  if (method) archive.SetEntryMethod(*method);  // over the list's method= line
   int result;
   {
     ProgressBar bar(L"packing", total);
@@ -151,7 +161,7 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
     PrintError(L"cannot read " + target + L" back for its SHA-256");
     return kExitWriteFailed;
   }
-  PrintUtf8(ToHex(digest) + "  " + WideToUtf8(target) + "\n");
+  PrintUtf8(ToHex(digest) + "  " + WideToUtf8(EscapeControls(target)) + "\n");
   return kExitOk;
 }
 

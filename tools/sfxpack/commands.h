@@ -1,6 +1,9 @@
 // The host tool's commands. Each returns the process exit code.
 #pragma once
+#include <optional>
 #include <string>
+
+#include "engine/package_format.h"
 
 namespace sfx::pack {
 
@@ -11,14 +14,18 @@ enum ExitCode : int {
   kExitDamaged = 4,       // the package is not sound
   kExitWriteFailed = 5,   // a package or an extracted file cannot be written
   kExitNothingToPack = 6, // the list names no file that could be packed, or no target
-  kExitListRefused = 7,   // the list names a file a package cannot hold, or a bad root
+  kExitListRefused = 7,   // the list names a file a package cannot hold, a bad root, two
+                          // files whose names differ only in letter case, or an unknown
+                          // method
 };
 
 // `splashPath` empty: no splash; otherwise the GIF goes into the stub as
 // sfxbuild stores it, and a splash or stub that cannot take it fails the build.
-// `jobs`: compression threads, 0 for one per processor.
+// `jobs`: compression threads, 0 for one per processor. `method`, when
+// given, wins over the list's method= line.
 int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
-                 const std::wstring& outPath, const std::wstring& splashPath, int jobs);
+                 const std::wstring& outPath, const std::wstring& splashPath, int jobs,
+                 const std::optional<sfx::format::EntryMethod>& method);
 // `listFile` "-": the list comes from standard input. A build that succeeds
 // prints, last, the package's SHA-256 as sha256sum does.
 // With `json` the next two print one JSON document (package_report.h) instead

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 
 #include "common/text.h"
 
@@ -16,10 +17,37 @@
 
 namespace sfx::pack {
 
-void Print(const std::wstring& text) {
+namespace {
+
+bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void WriteLine(const std::wstring& text, std::FILE* stream) {
   std::string bytes = WideToUtf8(text);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fputc('\n', stdout);
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fputc('\n', stream);
+}
+
+}  // namespace
+
+std::wstring EscapeControls(const std::wstring& text) {
+  std::wstring shown;
+  shown.reserve(text.size());
+  for (wchar_t c : text) {
+    if (!IsControl(c)) {
+      shown += c;
+      continue;
+    }
+    wchar_t code[16];
+    swprintf(code, 16, L"<U+%04X>", static_cast<unsigned>(c));
+    shown += code;
+  }
+  return shown;
+}
+
+void Print(const std::wstring& text) { WriteLine(EscapeControls(text), stdout); }
+
+void PrintOwnLines(const std::wstring& text, bool toError) {
+  WriteLine(toError ? L"sfxpack: " + text : text, toError ? stderr : stdout);
 }
 
 void PrintUtf8(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
@@ -30,11 +58,7 @@ void SetBinaryStandardInput() {
 #endif
 }
 
-void PrintError(const std::wstring& text) {
-  std::string bytes = WideToUtf8(L"sfxpack: " + text);
-  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-  std::fputc('\n', stderr);
-}
+void PrintError(const std::wstring& text) { WriteLine(L"sfxpack: " + EscapeControls(text), stderr); }
 
 ProgressBar::ProgressBar(const std::wstring& label, int64_t total)
     : label_(label), total_(total), enabled_(isatty(fileno(stderr)) != 0) {}

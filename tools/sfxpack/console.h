@@ -6,9 +6,17 @@
 
 namespace sfx::pack {
 
-void Print(const std::wstring& text);       // to standard output, with a newline
-void PrintError(const std::wstring& text);  // to standard error, with a newline
+// One line of text to standard output or standard error, with a newline.
+// Control characters in it (C0, DEL, C1: a name from a package may hold them)
+// are shown as "<U+001B>" and the like, so no text reaches the terminal as an
+// escape sequence or a line break of its own.
+void Print(const std::wstring& text);
+void PrintError(const std::wstring& text);
+// This tool's own text of several lines (the usage), its line breaks kept.
+void PrintOwnLines(const std::wstring& text, bool toError);
 void PrintUtf8(const std::string& bytes);   // to standard output as they are
+// `text` with its control characters shown as Print shows them.
+std::wstring EscapeControls(const std::wstring& text);
 void SetBinaryStandardInput();              // no CR-LF translation on Windows
 
 class ProgressBar {

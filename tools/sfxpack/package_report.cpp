@@ -56,6 +56,8 @@ std::wstring DescribeLoad(const LoadReport& report, int code) {
       return L"the entry table is damaged";
     case LoadIssue::kBadCertificateTable:
       return L"the program header names a certificate table the file does not hold";
+    case LoadIssue::kDamagedProgramHeaders:
+      return L"the program headers are damaged or lie beyond the first 4 KiB";
     case LoadIssue::kTrailerApartFromSignature:
       return L"signed, but the archive does not end where the signature begins "
              L"(something was added before the signature or hidden in it)";

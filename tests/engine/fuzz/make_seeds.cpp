@@ -1,5 +1,6 @@
 // Writes the fuzzer's seed corpus: small packages made with the independent
-// encoder, sound and slightly damaged.
+// encoder, sound and slightly damaged, with zlib ("1.10") and LZMA ("1.20")
+// entries.
 #include <fstream>
 #include <iostream>
 
@@ -22,12 +23,14 @@ int main(int argc, char** argv) {
       {{u"raw", sfx::test::MakeData(64, 2, false), true}},
   };
   int n = 0;
-  for (const auto& entries : packages) {
-    std::string bytes = EncodePackage(stub, entries);
-    for (int variant = 0; variant < 2; ++variant) {
-      if (variant == 1) bytes += std::string(100, '\x55');  // appended data
-      std::ofstream(std::string(argv[1]) + "/seed" + std::to_string(n++), std::ios::binary)
-          .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  for (const bool lzma : {false, true}) {
+    for (const auto& entries : packages) {
+      std::string bytes = EncodePackage(stub, entries, lzma);
+      for (int variant = 0; variant < 2; ++variant) {
+        if (variant == 1) bytes += std::string(100, '\x55');  // appended data
+        std::ofstream(std::string(argv[1]) + "/seed" + std::to_string(n++), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      }
     }
   }
   return 0;

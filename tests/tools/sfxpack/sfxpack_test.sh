@@ -6,6 +6,7 @@ tool=$1
 runner=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+work=$(cd "$work" && pwd -P)  # as the program finds its own path
 passed=0
 failed=0
 
@@ -92,6 +93,27 @@ check "a changed byte: checksum mismatch with both values" 4 "checksum mismatch:
 run list "$(winpath "$work/changed.exe")"
 check "a changed byte still lists" 0 "setup.exe"
 
+# Names in the table are the package's own text: a terminal escape or a line
+# break in them is shown as a code, never passed on (the table is patched in
+# place, so the sum no longer matches; list does not verify).
+python3 - "$work/pkg.exe" "$work/controls.exe" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+for old, new in (('note.txt', 'no\x1b]2;x\x07'), ('Demo.AppNameFile', 'D\nmo.AppNameFile')):
+    old, new = old.encode('utf-16-le'), new.encode('utf-16-le')
+    assert data.count(old) == 1 and len(old) == len(new)
+    data = data.replace(old, new)
+open(sys.argv[2], 'wb').write(data)
+PY
+run list "$(winpath "$work/controls.exe")"
+check "control characters in names are shown as codes" 0 "no<U+001B>]2;x<U+0007>"
+check "a line break in the application name is shown as a code" 0 "application name: D<U+000A>mo"
+if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x0c\x0e-\x1f\x7f]' "$work/stdout" || grep -qx $'mo\r\?' "$work/stdout"; then
+  failed=$((failed + 1)); echo "FAIL: list passed control characters on"; cat -v "$work/stdout"
+else
+  passed=$((passed + 1))
+fi
+
 head -c 1000 "$work/pkg.exe" >"$work/cut.exe"
 run extract "$(winpath "$work/cut.exe")" "$(winpath "$work/out/cut")"
 check "a cut package extracts nothing" 4 "no package marker"
@@ -118,6 +140,16 @@ printf 'filepath=%s\r\nfilepathroot=%s\r\ntarget=%s\r\n' \
   "$(winpath "$work/src/nul.txt")" "$src" "$(winpath "$work/partial.exe")" >"$work/device.txt"
 run build "$(winpath "$work/device.txt")" --stub "$(winpath "$work/stub.exe")"
 check "a device name" 7 "nul.txt: its entry name cannot be stored"
+# Two different files whose names differ only in letter case would land on
+# each other when unpacked on Windows: both are named, nothing is written.
+mkdir -p "$work/other"
+printf 'another program' >"$work/other/SETUP.EXE"
+printf 'filepath=%s\r\nfilepathroot=%s\r\nfilepath=%s\r\nfilepathroot=%s\r\ntarget=%s\r\n' \
+  "$(winpath "$work/src/setup.exe")" "$src" "$(winpath "$work/other/SETUP.EXE")" "$(winpath "$work/other")" \
+  "$(winpath "$work/partial.exe")" >"$work/clash.txt"
+run build "$(winpath "$work/clash.txt")" --stub "$(winpath "$work/stub.exe")"
+check "two names that differ only in case" 7 \
+  "$(winpath "$work/src/setup.exe") and $(winpath "$work/other/SETUP.EXE"): two different files"
 [ ! -e "$work/partial.exe" ] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: a partial package was left"; }
 # Pipelines: the list from standard input, the digest as the last line, and
 # one JSON document from list and verify.
@@ -151,6 +183,57 @@ json_check "verify --json names the damage" "d['verdict'] == 'damaged' and \
 run verify --json "$(winpath "$work/missing.exe")"
 check "verify --json of a missing package" 3
 json_check "a missing package is unreadable" "d['verdict'] == 'unreadable' and d['entries'] == []"
+
+# Which stub a build packs: --stub, else SFXPACK_STUB, else the one installed
+# for --arch (win64 unless given) in share/corvanta-sfx beside sfxpack's
+# folder; the first line names it. Program images made of headers alone
+# show an architecture that disagrees with --arch.
+pe_headers() {  # 32 or 64
+  python3 -c 'import struct, sys
+wide = sys.argv[1] == "64"
+b = bytearray(512); b[0:2] = b"MZ"; struct.pack_into("<I", b, 0x3C, 0x40); b[0x40:0x44] = b"PE\0\0"
+struct.pack_into("<H", b, 0x54, 240 if wide else 224); struct.pack_into("<H", b, 0x58, 0x20B if wide else 0x10B)
+struct.pack_into("<I", b, 0x58 + (108 if wide else 92), 16); sys.stdout.buffer.write(b)' "$1"
+}
+inst="$work/inst"
+stubs="$inst/share/corvanta-sfx"
+mkdir -p "$inst/bin" "$stubs/win64" "$stubs/win32" "$work/alone"
+cp "$tool" "$inst/bin/"; cp "$tool" "$work/alone/"
+pe_headers 64 >"$stubs/win64/sfxstub.exe"
+pe_headers 32 >"$stubs/win32/sfxstub.exe"
+installed_tool="$inst/bin/$(basename "$tool")"
+stub_case() {  # expected exit code, expected first line or error text, [SFXPACK_STUB value], build arguments...
+  local code=$1 text=$2 variable=$3; shift 3
+  local saved=$tool; tool=$installed_tool
+  SFXPACK_STUB=$variable run build "$(winpath "$work/list.txt")" --out "$(winpath "$work/chosen.exe")" "$@"
+  tool=$saved
+  if [ "$code" = 0 ]; then
+    [ "$(head -n 1 "$work/stdout" | tr -d '\r')" = "$text" ] && check "first line '$text'" 0 ||
+      { failed=$((failed + 1)); echo "FAIL: first line is not '$text'"; cat "$work/stdout"; }
+  else
+    check "stub choice: $text" "$code" "$text"
+  fi
+}
+stub_case 0 "stub (win64): $(winpath "$stubs/win64/sfxstub.exe")" ""
+cmp -s -n 512 "$stubs/win64/sfxstub.exe" "$work/chosen.exe" && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: the package does not start with the installed stub"; }
+stub_case 0 "stub (win32): $(winpath "$stubs/win32/sfxstub.exe")" "" --arch win32
+cmp -s -n 512 "$stubs/win32/sfxstub.exe" "$work/chosen.exe" && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: --arch win32 did not pack the win32 stub"; }
+stub_case 0 "stub (SFXPACK_STUB): $(winpath "$work/stub.exe")" "$(winpath "$work/stub.exe")"
+stub_case 0 "stub (--stub): $(winpath "$stubs/win32/sfxstub.exe")" "$(winpath "$work/stub.exe")" \
+  --stub "$(winpath "$stubs/win32/sfxstub.exe")"
+stub_case 2 "is a win64 program, not --arch win32" "" --arch win32 --stub "$(winpath "$stubs/win64/sfxstub.exe")"
+stub_case 2 "is a win32 program, not --arch win64" "$(winpath "$stubs/win32/sfxstub.exe")" --arch win64
+stub_case 2 "--arch is win64 or win32" "" --arch x86_64
+stub_case 3 "no stub at $(winpath "$work/gone.exe") (SFXPACK_STUB)" "$(winpath "$work/gone.exe")"
+tool="$work/alone/$(basename "$tool")" run build "$(winpath "$work/list.txt")" --out "$(winpath "$work/chosen.exe")"
+check "no stub beside a lone sfxpack" 3 "$(winpath "$work/share/corvanta-sfx/win64/sfxstub.exe")"
+
+run --version
+check "--version" 0 "sfxpack "
+tr -d '\r' <"$work/stdout" | grep -qxE 'sfxpack [0-9]+\.[0-9]+\.[0-9]+' && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: --version is not 'sfxpack X.Y.Z'"; cat "$work/stdout"; }
 
 run frobnicate
 check "unknown command" 2 "usage:"

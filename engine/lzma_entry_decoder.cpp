@@ -1,0 +1,133 @@
+#include "engine/lzma_entry_decoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+extern "C" {
+#include "LzmaDec.h"
+}
+
+namespace sfx {
+
+namespace {
+
+void* Allocate(void*, size_t size) { return size ? std::malloc(size) : nullptr; }
+void Release(void*, void* address) { std::free(address); }
+ISzAlloc g_allocator = {Allocate, Release};
+
+// Owns the decoder's probability tables and the window it decodes into.
+class Decoder {
+ public:
+  Decoder() { LzmaDec_Construct(&state_); }
+  ~Decoder() {
+    LzmaDec_FreeProbs(&state_, &g_allocator);
+    std::free(window_);
+  }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // False for properties the decoder does not take, or no memory.
+  bool Start(const unsigned char* properties, size_t windowBytes) {
+    if (LzmaDec_AllocateProbs(&state_, properties, format::kLzmaPropertiesSize, &g_allocator) != SZ_OK)
+      return false;
+    window_ = static_cast<Byte*>(std::malloc(windowBytes));
+    if (!window_) return false;
+    state_.dic = window_;
+    state_.dicBufSize = windowBytes;
+    LzmaDec_Init(&state_);
+    return true;
+  }
+  CLzmaDec& state() { return state_; }
+
+ private:
+  CLzmaDec state_;
+  Byte* window_ = nullptr;
+};
+
+}  // namespace
+
+EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
+                             DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+                             DecodeProgress* progress) {
+  const struct {
+    int64_t offset, compressedSize, unpackedSize;
+  } span{entry.dataOffset, entry.compressedSize, entry.unpackedSize};
+  if (span.compressedSize < format::kLzmaOverhead) return EntryProblem::kDamagedStream;
+  unsigned char properties[format::kLzmaPropertiesSize];
+  unsigned char check[format::kLzmaCheckSize];
+  if (!source.ReadAt(span.offset, properties, sizeof properties) ||
+      !source.ReadAt(span.offset + span.compressedSize - format::kLzmaCheckSize, check, sizeof check))
+    return EntryProblem::kReadFailed;
+  const uint32_t dictionary = format::GetUint32(properties + 1);
+  if (dictionary > format::kMaxLzmaDictionary) return EntryProblem::kDamagedStream;
+  // No match reaches further back than the entry's own start, so a window of
+  // the unpacked size serves any larger dictionary (and never wraps then).
+  // Never below the decoder's smallest dictionary, 4 KiB: the decoder writes
+  // a symbol at its position before it compares it with its limit.
+  constexpr int64_t kSmallestWindow = 4096;
+  const size_t windowBytes = static_cast<size_t>(std::max<int64_t>(
+      kSmallestWindow, std::min<int64_t>(dictionary, span.unpackedSize)));
+  Decoder decoder;
+  // Bad properties, or no memory for the window.
+  if (!decoder.Start(properties, windowBytes)) return EntryProblem::kDamagedStream;
+  CLzmaDec& state = decoder.state();
+
+  int64_t readAt = span.offset + format::kLzmaPropertiesSize;
+  int64_t unread = span.compressedSize - format::kLzmaOverhead;
+  size_t inPos = 0, inSize = 0;
+  int64_t written = 0;
+  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+  for (;;) {
+    if (cancelled.load(std::memory_order_relaxed)) return EntryProblem::kNone;  // the caller sees the flag
+    if (inPos == inSize && unread > 0) {
+      inSize = static_cast<size_t>(std::min<int64_t>(unread, buffers.packed.size()));
+      if (!source.ReadAt(readAt, buffers.packed.data(), inSize)) return EntryProblem::kReadFailed;
+      readAt += static_cast<int64_t>(inSize);
+      unread -= static_cast<int64_t>(inSize);
+      inPos = 0;
+    }
+    const size_t start = state.dicPos;
+    const int64_t left = span.unpackedSize - written;
+    const size_t limit = static_cast<size_t>(
+        std::min<int64_t>(static_cast<int64_t>(state.dicBufSize), static_cast<int64_t>(start) + left));
+    // Always LZMA_FINISH_ANY: with LZMA_FINISH_END this version of the
+    // decoder goes on past its output limit, out of its window, when damaged
+    // data continues after the declared size. Where the stream ends is
+    // checked below instead: the range coder's code is zero, all input read.
+    SizeT inLength = inSize - inPos;
+    if (LzmaDec_DecodeToDic(&state, limit, buffers.packed.data() + inPos, &inLength, LZMA_FINISH_ANY,
+                            &status) != SZ_OK)
+      return EntryProblem::kDamagedStream;
+    inPos += inLength;
+    if (state.dicPos > limit) return EntryProblem::kLongerThanDeclared;
+    const size_t produced = state.dicPos - start;
+    if (produced > 0) {
+      if (!output.Write(state.dic + start, produced)) return EntryProblem::kWriteFailed;
+      crc = static_cast<uint32_t>(crc32(crc, state.dic + start, static_cast<uInt>(produced)));
+      written += static_cast<int64_t>(produced);
+    }
+    if (state.dicPos == state.dicBufSize) state.dicPos = 0;
+    if (progress)
+      progress->OnConsumed(format::kLzmaPropertiesSize + (span.compressedSize - format::kLzmaOverhead) -
+                           unread - static_cast<int64_t>(inSize - inPos));
+    if (written == span.unpackedSize) break;
+    // A step that moves nothing, or an end marker before the declared size:
+    // the stream ends short.
+    if ((produced == 0 && inLength == 0 && (inPos < inSize || unread == 0)) ||
+        status == LZMA_STATUS_FINISHED_WITH_MARK)
+      return EntryProblem::kShorterThanDeclared;
+  }
+  // Exactly the declared bytes, the stream ends where its bytes end, and the
+  // bytes are the ones that were packed.
+  const bool ended = status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK;
+  if (!ended || inPos != inSize || unread != 0) return EntryProblem::kDamagedStream;
+  if (crc != format::GetUint32(check)) return EntryProblem::kDamagedStream;
+  if (progress) progress->OnConsumed(span.compressedSize);
+  return EntryProblem::kNone;
+}
+
+}  // namespace sfx

@@ -1,0 +1,15 @@
+// The LZMA method's decoder: one "1.20" entry (properties, raw stream, CRC-32
+// of the unpacked bytes). Built on the LZMA SDK's decoder (public domain).
+#pragma once
+#include "engine/entry_decoder.h"
+
+namespace sfx {
+
+// Refuses a dictionary above format::kMaxLzmaDictionary; allocates a window
+// of at most the entry's unpacked size.
+// Otherwise as DecodeEntry.
+EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
+                             DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+                             DecodeProgress* progress);
+
+}  // namespace sfx
