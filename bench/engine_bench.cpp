@@ -6,10 +6,12 @@
 //                                      (default 0: one per processor)
 //   engine_bench verify PACKAGE        one verified load (checksum over the file)
 //   engine_bench load PACKAGE N        N unverified table loads
-//   engine_bench extract PACKAGE DIR   extract everything
+//   engine_bench extract PACKAGE DIR [JOBS]   extract everything (on JOBS threads; 0, the
+//                                            default, is one per processor)
 // Each prints "<seconds> <peak resident KiB>".
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -134,9 +136,10 @@ int main(int argc, char** argv) {
     Report(start);
     return ok ? 0 : 1;
   }
-  if (command == "extract" && argc == 4) {
+  if (command == "extract" && (argc == 4 || argc == 5)) {
     auto start = Clock::now();
     sfx::PackageArchive archive(Wide(argv[2]));
+    if (argc == 5) archive.SetExtractJobs(std::atoi(argv[4]));
     int result = archive.ExtractAll(Wide(argv[3]), nullptr, nullptr);
     Report(start);
     return result == sfx::kResultSuccess ? 0 : 1;

@@ -98,11 +98,23 @@ def main():
     verify_s, _ = min(engine("verify", package) for _ in range(3))
     row("verified load (checksum pass)", verify_s, cat_s, "cat", 0.8, pkg_mb)
 
+    # Extraction on one thread (as before entries were decoded in parallel)
+    # and on every processor, in turns with gzip -d, medians.
     out_dir = os.path.join(WORK, "extracted")
-    shutil.rmtree(out_dir, ignore_errors=True)
-    gunzip_s = timed_shell(f"gzip -dc {WORK}/ref.gz > {WORK}/ref.out")
-    extract_s, extract_kib = engine("extract", package, out_dir)
-    row("extract package", extract_s, gunzip_s, "gzip -d", 0.85, mb)
+    gunzip_runs, one_x_runs, all_x_runs = [], [], []
+    for _ in range(args.rounds):
+        gunzip_runs.append(timed_shell(f"gzip -dc {WORK}/ref.gz > {WORK}/ref.out"))
+        for jobs, runs in (("1", one_x_runs), ("0", all_x_runs)):
+            shutil.rmtree(out_dir, ignore_errors=True)
+            runs.append(engine("extract", package, out_dir, jobs))
+    gunzip_s = median(gunzip_runs)
+    extract_s, extract_kib = median([s for s, _ in all_x_runs]), max(k for _, k in all_x_runs)
+    one_x_s, one_x_kib = median([s for s, _ in one_x_runs]), max(k for _, k in one_x_runs)
+    row("extract package, 1 thread", one_x_s, gunzip_s, "gzip -d", 0.85, mb)
+    row(f"extract package, {os.cpu_count()} threads", extract_s, gunzip_s, "gzip -d", 0.85, mb)
+    print(f"{'  extract, ' + str(os.cpu_count()) + ' threads / 1 thread':34} {extract_s / one_x_s:8.2f}x time; "
+          f"peak memory {one_x_kib / 1024:.1f} MiB with 1 thread, {extract_kib / 1024:.1f} MiB with "
+          f"{os.cpu_count()}")
     os.remove(f"{WORK}/ref.out")
     shutil.rmtree(out_dir, ignore_errors=True)
 

@@ -1,5 +1,5 @@
 // The reader half of PackageArchive: finding and checking the trailer,
-// reading the table, extracting entries.
+// reading the table, answering questions about the entries.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -23,7 +23,7 @@ bool HoldsPeSignature(ByteSource& source, uint32_t offset) {
 // demand, so that the trailer and the table are parsed from one or a few
 // reads instead of one read per field. `end` is where the archive must end:
 // the file's length, or the start of a signed package's certificate table.
-class TailWindow {
+class TailWindow : public format::ArchiveBytes {
  public:
   TailWindow(ByteSource& source, int64_t end) : source_(source), end_(end), start_(end) {}
 
@@ -43,7 +43,7 @@ class TailWindow {
   }
   // Pointer to `size` bytes at `offset`, or null when they are not all
   // before the end.
-  const unsigned char* At(int64_t offset, int64_t size) {
+  const unsigned char* At(int64_t offset, int64_t size) override {
     if (offset < 0 || size < 0 || offset > end_ || size > end_ - offset || !Cover(offset))
       return nullptr;
     return bytes_.data() + (offset - start_);
@@ -55,6 +55,8 @@ class TailWindow {
   int64_t start_;
   std::vector<unsigned char> bytes_;
 };
+
+static_assert(format::kMaxNameUnits == kMaxNameLength, "the table and the writer agree on names");
 
 // Zero bytes that may stand between a signed package's trailer and its
 // certificate table, which begins on an 8-byte boundary.
@@ -147,72 +149,47 @@ int PackageArchive::ParseTrailerAndTable() {
   if (!tail.Cover(end - lastDistance)) return Fail(LoadIssue::kNoMarker, kResultNoMarker);
   int64_t marker = -1;
   for (int64_t d = format::kFirstMarkerDistance; d <= lastDistance; ++d) {
-    const unsigned char* at = tail.At(end - d, format::kMarkerSize);
-    if (format::MatchesUnits(at, format::kMarker, 10)) {
+    if (format::IsMarker(tail.At(end - d, format::kMarkerSize))) {
       marker = end - d;
       break;
     }
   }
   if (marker < 0) return Fail(LoadIssue::kNoMarker, kResultNoMarker);
+  const format::Trailer trailer = format::DecodeTrailer(tail, marker);
 
   if (report.isSigned) {
     // Only alignment may stand between the trailer and the signature.
-    const int64_t trailerEnd = marker + format::kMarkerSize + format::kChecksumSize + format::kPositionSize;
-    const int64_t gap = end - trailerEnd;
-    const unsigned char* padding = gap >= 0 && gap <= kMaxSignatureAlignment ? tail.At(trailerEnd, gap) : nullptr;
+    const int64_t gap = end - trailer.end;
+    const unsigned char* padding = gap >= 0 && gap <= kMaxSignatureAlignment ? tail.At(trailer.end, gap) : nullptr;
     if (!padding) return Fail(LoadIssue::kTrailerApartFromSignature, kResultNoMarker);
     for (int64_t i = 0; i < gap; ++i)
       if (padding[i] != 0) return Fail(LoadIssue::kTrailerApartFromSignature, kResultNoMarker);
   }
 
-  const int64_t checksumOffset = marker + format::kMarkerSize;
-  parsed_.checksumOffset = checksumOffset;
-  if (const unsigned char* field = tail.At(checksumOffset, format::kChecksumSize))
-    parsed_.storedChecksum = format::ParseDigits(field, format::kChecksumDigits);
-
-  int64_t positionOffset = checksumOffset + format::kChecksumSize;
-  const unsigned char* position = tail.At(positionOffset, format::kPositionSize);
-  report.positionOffset = positionOffset;
-  if (position) report.storedPosition = format::ParseDigits(position, format::kPositionDigits);
-  if (!position || report.storedPosition != positionOffset)
+  parsed_.checksumOffset = trailer.checksumOffset;
+  parsed_.storedChecksum = trailer.storedChecksum;
+  report.positionOffset = trailer.positionOffset;
+  report.storedPosition = trailer.storedPosition;
+  if (trailer.storedPosition < 0 || trailer.storedPosition != trailer.positionOffset)
     return Fail(LoadIssue::kPositionMismatch, kResultPositionMismatch);
-
-  int64_t cursor = marker - format::kVersionSize;
-  const unsigned char* version = tail.At(cursor, format::kVersionSize);
-  if (!version || !format::MethodOfVersion(version, &parsed_.method))
-    return Fail(LoadIssue::kBadVersion, kResultNoMarker);
-
-  cursor -= format::kCountSize;
-  const unsigned char* countField = tail.At(cursor, format::kCountSize);
-  if (!countField) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
-  int32_t count = format::GetInt32(countField);
+  if (!trailer.versionMatches) return Fail(LoadIssue::kBadVersion, kResultNoMarker);
+  if (!trailer.hasCount) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
+  const int32_t count = trailer.count;
+  parsed_.method = trailer.method;
   if (count == 0) return Fail(LoadIssue::kEmptyTable, kResultEmptyTable);
   if (count < 0 || count > kMaxEntries) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
 
-  // Records backwards: name length, name, compressed size, unpacked size,
-  // data offset.
+  // Records backwards from the count.
+  int64_t cursor = trailer.tableEnd;
   for (int k = count - 1; k >= 0; --k) {
-    cursor -= 4;
-    const unsigned char* p = tail.At(cursor, 4);
-    if (!p) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
-    int32_t nameLength = format::GetInt32(p);
-    if (nameLength < 1 || nameLength > kMaxNameLength)
-      return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
-    cursor -= 2 * nameLength;
-    const unsigned char* name = tail.At(cursor, 2 * nameLength);
-    if (!name) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
-    std::u16string units(static_cast<size_t>(nameLength), u'\0');
-    for (int32_t u = 0; u < nameLength; ++u)
-      units[u] = static_cast<char16_t>(name[2 * u] | (name[2 * u + 1] << 8));
-    cursor -= 12;
-    const unsigned char* sizes = tail.At(cursor, 12);
-    if (!sizes) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
+    format::EntryRecord record;
+    if (!format::DecodeRecordBefore(tail, &cursor, &record)) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
     PackageEntry& entry = entries_[k];
     entry = PackageEntry{};
-    entry.name = FromUtf16(units.data(), units.size());
-    entry.dataOffset = format::GetInt32(sizes);
-    entry.unpackedSize = format::GetInt32(sizes + 4);
-    entry.compressedSize = format::GetInt32(sizes + 8);
+    entry.name = FromUtf16(record.name.data(), record.name.size());
+    entry.dataOffset = record.dataOffset;
+    entry.unpackedSize = record.unpackedSize;
+    entry.compressedSize = record.compressedSize;
   }
   // Every stream must lie between the start of the file and the table.
   for (int k = 0; k < count; ++k) {
@@ -253,87 +230,6 @@ int64_t PackageArchive::GetPackedSize() {
   for (int k = 0; k < entryCount_; ++k)
     if (IsRegularEntryName(entries_[k].name)) total += entries_[k].compressedSize;
   return total;
-}
-
-// Steps shared by ExtractAll and ExtractEntry: the folder gets its trailing
-// backslash and the table is taken as loaded without verification.
-int PackageArchive::PrepareExtraction(std::wstring* folder) {
-  if (folder->empty() || folder->back() != L'\\') folder->push_back(L'\\');
-  return LoadTable(false);
-}
-
-int PackageArchive::ExtractAll(const std::wstring& destination, ProgressCallback callback,
-                               void* context) {
-  std::wstring folder = destination;
-  int loaded = PrepareExtraction(&folder);
-  if (loaded != kResultSuccess) return loaded;
-  storedCallback_ = callback;
-  storedContext_ = context;
-
-  bool anyFailed = false;
-  int64_t packedAfter = 0;  // compressed sizes of the entries after k
-  for (int k = entryCount_ - 1; k >= 0 && !IsCancelled(); --k) {
-    if (callback) callback(kProgressEntryStart, &entries_[k], context);
-    if (IsRegularEntryName(entries_[k].name)) {
-      if (ExtractEntryTo(k, folder, packedAfter) == kResultSuccess) {
-        if (callback) callback(kProgressEntryDone, &entries_[k], context);
-      } else {
-        anyFailed = true;
-      }
-    }
-    packedAfter += entries_[k].compressedSize;
-  }
-  return anyFailed ? kResultWriteFailed : kResultSuccess;
-}
-
-int PackageArchive::ExtractEntry(int index, const std::wstring& destination) {
-  std::wstring folder = destination;
-  int loaded = PrepareExtraction(&folder);
-  if (loaded != kResultSuccess) return loaded;
-  if (index < 0 || index >= entryCount_) return kResultWriteFailed;
-  int64_t packedAfter = 0;
-  for (int k = index + 1; k < entryCount_; ++k) packedAfter += entries_[k].compressedSize;
-  return ExtractEntryTo(index, folder, packedAfter);
-}
-
-// Decodes entry `index` into `folder` (which ends in a backslash), reading
-// exactly its compressed bytes and writing at most its unpacked size. A name
-// that may not be written, an output file that cannot be written, or data
-// that is damaged, ends early, ends late, decodes to another size or fails
-// its check, fails as 1005 and leaves no file. A cancelled entry stops early
-// and counts as extracted, so callers learn of it from the flag.
-int PackageArchive::ExtractEntryTo(int index, const std::wstring& folder, int64_t packedAfter) {
-  const PackageEntry& entry = entries_[index];
-  if (!IsSafeEntryName(entry.name)) return kResultWriteFailed;
-  const std::wstring outputPath = folder + entry.name;
-  std::unique_ptr<OutputFile> output = output_->NewFile(outputPath);
-  if (!output) return kResultWriteFailed;
-
-  // Progress goes to the callback of the last ExtractAll.
-  class Observer : public DecodeObserver {
-   public:
-    Observer(PackageArchive& archive, int64_t packedAfter) : archive_(archive), packedAfter_(packedAfter) {}
-    bool Cancelled() override { return archive_.IsCancelled(); }
-    void Progress(int64_t packedConsumed) override {
-      if (!archive_.storedCallback_) return;
-      archive_.ReportPercent(packedConsumed, archive_.storedCallback_, archive_.storedContext_);
-      int64_t consumed = packedAfter_ + packedConsumed;
-      archive_.storedCallback_(kProgressPackedBytes, &consumed, archive_.storedContext_);
-    }
-
-   private:
-    PackageArchive& archive_;
-    int64_t packedAfter_;
-  } observer(*this, packedAfter);
-
-  currentEntrySize_ = entry.compressedSize;
-  const EntrySpan span{entry.dataOffset, entry.compressedSize, entry.unpackedSize};
-  const DecodeOutcome outcome =
-      DecodeEntry(parsed_.method, *source_, span, *output, decodeBuffers_, observer);
-  output.reset();
-  if (outcome != DecodeOutcome::kFailed) return kResultSuccess;
-  output_->RemoveFile(outputPath);
-  return kResultWriteFailed;
 }
 
 }  // namespace sfx

@@ -202,26 +202,10 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
   std::vector<unsigned char> bytes;
   for (int j = 0; j < entryCount_ && !IsCancelled(); ++j) {
     const PackageEntry& entry = entries_[j];
-    std::u16string name = ToUtf16(entry.name);
-    size_t at = bytes.size();
-    bytes.resize(at + format::kRecordFixedSize + 2 * name.size());
-    unsigned char* p = bytes.data() + at;
-    format::PutInt32(entry.dataOffset, p);
-    format::PutInt32(entry.unpackedSize, p + 4);
-    format::PutInt32(entry.compressedSize, p + 8);
-    for (size_t k = 0; k < name.size(); ++k) {
-      p[12 + 2 * k] = static_cast<unsigned char>(name[k]);
-      p[13 + 2 * k] = static_cast<unsigned char>(name[k] >> 8);
-    }
-    format::PutInt32(static_cast<int32_t>(name.size()), p + 12 + 2 * name.size());
+    format::AppendRecord({entry.dataOffset, entry.unpackedSize, entry.compressedSize, ToUtf16(entry.name)},
+                         &bytes);
   }
-  size_t at = bytes.size();
-  bytes.resize(at + format::kCountSize + format::kVersionSize + format::kMarkerSize);
-  unsigned char* p = bytes.data() + at;
-  format::PutInt32(entryCount_, p);
-  const char16_t* version = format::VersionText(writeMethod_);
-  for (int k = 0; k < format::kVersionUnits; ++k) p[4 + 2 * k] = static_cast<unsigned char>(version[k]);
-  for (int k = 0; k < 10; ++k) p[12 + 2 * k] = static_cast<unsigned char>(format::kMarker[k]);
+  format::AppendTableEnd(entryCount_, writeMethod_, &bytes);
   if (!file.Write(bytes.data(), bytes.size())) return kResultWriteFailed;
 
   // The checksum covers everything written so far, the stub image included.
@@ -235,9 +219,7 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
   int64_t positionOffset = end + format::kChecksumSize;
   if (positionOffset > kMaxOffset) return kResultWriteFailed;
   unsigned char tail[format::kChecksumSize + format::kPositionSize];
-  format::PutDigits(sum, format::kChecksumDigits, tail);
-  format::PutDigits(static_cast<uint64_t>(positionOffset), format::kPositionDigits,
-                    tail + format::kChecksumSize);
+  format::EncodeSumAndPosition(sum, positionOffset, tail);
   if (!file.Write(tail, sizeof tail)) return kResultWriteFailed;
   return kResultArchiveWritten;
 }

@@ -10,25 +10,41 @@ namespace sfx {
 
 namespace {
 
-DecodeOutcome DecodeZlibEntry(ByteSource& source, const EntrySpan& span, OutputFile& output,
-                              DecodeBuffers& buffers, DecodeObserver& observer) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return DecodeOutcome::kFailed;
+// Ends the inflate stream on every way out.
+class InflateStream {
+ public:
+  InflateStream() { ready_ = inflateInit(&stream_) == Z_OK; }
+  ~InflateStream() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+  bool ready() const { return ready_; }
+  z_stream* get() { return &stream_; }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+EntryProblem DecodeZlibEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
+                         DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+                         DecodeProgress* progress) {
+  InflateStream inflater;
+  if (!inflater.ready()) return EntryProblem::kNoMemory;
+  z_stream& stream = *inflater.get();
   stream.next_out = buffers.unpacked.data();
   stream.avail_out = static_cast<uInt>(buffers.unpacked.size());
 
-  int64_t readAt = span.offset;
-  int64_t unread = span.compressedSize;
+  const int64_t declared = entry.unpackedSize;
+  int64_t readAt = entry.dataOffset;
+  int64_t unread = entry.compressedSize;
   int64_t written = 0;
-  bool failed = false;
   int status = Z_OK;
-  while (!observer.Cancelled()) {
+  while (!cancelled.load(std::memory_order_relaxed)) {
     if (stream.avail_in == 0 && unread > 0) {
       size_t want = static_cast<size_t>(std::min<int64_t>(unread, buffers.packed.size()));
-      if (!source.ReadAt(readAt, buffers.packed.data(), want)) {
-        failed = true;
-        break;
-      }
+      if (!source.ReadAt(readAt, buffers.packed.data(), want)) return EntryProblem::kReadFailed;
       readAt += static_cast<int64_t>(want);
       unread -= static_cast<int64_t>(want);
       stream.next_in = buffers.packed.data();
@@ -38,36 +54,35 @@ DecodeOutcome DecodeZlibEntry(ByteSource& source, const EntrySpan& span, OutputF
     // reports that it cannot go on (Z_BUF_ERROR).
     status = inflate(&stream, Z_NO_FLUSH);
     const size_t produced = buffers.unpacked.size() - stream.avail_out;
-    if (static_cast<int64_t>(produced) > span.unpackedSize - written ||
-        (produced > 0 && !output.Write(buffers.unpacked.data(), produced))) {
-      failed = true;  // more than the table declares, or a write error
-      break;
-    }
+    if (static_cast<int64_t>(produced) > declared - written) return EntryProblem::kLongerThanDeclared;
+    if (produced > 0 && !output.Write(buffers.unpacked.data(), produced))
+      return EntryProblem::kWriteFailed;
     written += static_cast<int64_t>(produced);
     stream.next_out = buffers.unpacked.data();
     stream.avail_out = static_cast<uInt>(buffers.unpacked.size());
     if (status != Z_OK && status != Z_STREAM_END) break;
     // Also at the stream's end: an entry that fits one block is one step.
-    observer.Progress(static_cast<int64_t>(stream.total_in));
+    if (progress) progress->OnConsumed(static_cast<int64_t>(stream.total_in));
     if (status == Z_STREAM_END) break;
   }
+  if (status != Z_OK && status != Z_STREAM_END) return EntryProblem::kDamagedStream;
+  if (status != Z_STREAM_END) return EntryProblem::kNone;  // cancelled part-way
   // The stream must end exactly where its compressed bytes end, having given
   // exactly the declared size.
-  const bool complete = !failed && status == Z_STREAM_END && unread == 0 &&
-                        stream.avail_in == 0 && written == span.unpackedSize;
-  inflateEnd(&stream);
-  if (complete) return DecodeOutcome::kComplete;
-  return !failed && observer.Cancelled() ? DecodeOutcome::kCancelled : DecodeOutcome::kFailed;
+  if (unread != 0 || stream.avail_in != 0) return EntryProblem::kDamagedStream;
+  if (written != declared) return EntryProblem::kShorterThanDeclared;
+  return EntryProblem::kNone;
 }
 
 }  // namespace
 
-DecodeOutcome DecodeEntry(format::EntryMethod method, ByteSource& source, const EntrySpan& span,
-                          OutputFile& output, DecodeBuffers& buffers, DecodeObserver& observer) {
+EntryProblem DecodeEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry,
+                         OutputFile& output, DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+                         DecodeProgress* progress) {
   buffers.Allocate();
   if (method == format::EntryMethod::kLzma)
-    return DecodeLzmaEntry(source, span, output, buffers, observer);
-  return DecodeZlibEntry(source, span, output, buffers, observer);
+    return DecodeLzmaEntry(source, entry, output, buffers, cancelled, progress);
+  return DecodeZlibEntry(source, entry, output, buffers, cancelled, progress);
 }
 
 }  // namespace sfx

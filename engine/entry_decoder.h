@@ -1,35 +1,23 @@
-// Decodes one entry's data into its output file, for either method. Input
-// stops at the entry's compressed size and output at its unpacked size: data
-// that gives more or fewer bytes, does not end exactly at its compressed
-// size, or fails its check, is a failed entry.
+// Decoding one entry's stream into its output file. The stream is read from
+// the package at the entry's data offset; input stops at its compressed size
+// and output at its unpacked size, whatever the stream says. Several threads
+// may decode different entries at once, each with its own buffers.
 #pragma once
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "common/byte_source.h"
 #include "engine/extraction_output.h"
+#include "engine/package_archive.h"
 #include "engine/package_format.h"
 
 namespace sfx {
 
-// Where an entry's data lies and what it must decode to, as the table says.
-struct EntrySpan {
-  int64_t offset = 0;
-  int64_t compressedSize = 0;
-  int64_t unpackedSize = 0;
-};
-
-// Asked by the decoder between steps.
-class DecodeObserver {
- public:
-  virtual ~DecodeObserver() = default;
-  virtual bool Cancelled() = 0;
-  // Entry bytes read so far, after each step (also after the last).
-  virtual void Progress(int64_t packedConsumed) = 0;
-};
-
-// Blocks for reading the package and writing the file, allocated at the
-// first use and kept for the next entry. One per decoding thread.
+// Blocks of the package read and of output written at a time. Under Wine
+// each positioned read is a round trip to the server and each write a
+// system call, so the blocks are large. Allocated once per thread.
 struct DecodeBuffers {
   static constexpr size_t kBlockBytes = size_t{256} << 10;
   std::vector<unsigned char> packed;
@@ -42,13 +30,34 @@ struct DecodeBuffers {
   }
 };
 
-enum class DecodeOutcome {
-  kComplete,   // exactly the declared bytes, checked
-  kCancelled,  // the observer cancelled part-way
-  kFailed,     // damaged data, a read or a write error
+// Told how many compressed bytes of the entry have been consumed, after
+// each step that gave output (also the last one).
+class DecodeProgress {
+ public:
+  virtual void OnConsumed(int64_t packedBytes) = 0;
+
+ protected:
+  ~DecodeProgress() = default;
 };
 
-DecodeOutcome DecodeEntry(format::EntryMethod method, ByteSource& source, const EntrySpan& span,
-                          OutputFile& output, DecodeBuffers& buffers, DecodeObserver& observer);
+// A DecodeProgress that calls `report(packedBytes)`.
+template <typename Report>
+class DecodeProgressFn final : public DecodeProgress {
+ public:
+  explicit DecodeProgressFn(Report report) : report_(report) {}
+  void OnConsumed(int64_t packedBytes) override { report_(packedBytes); }
+
+ private:
+  Report report_;
+};
+
+// Decodes `entry` from `source` into `output`. kNone when the stream gave
+// exactly the declared size and ended exactly at its compressed size, or
+// when `cancelled` cut it short before anything went wrong (the caller
+// tells the two apart by the flag). Otherwise the reason; the caller
+// removes the partial file. `progress` may be null.
+EntryProblem DecodeEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry,
+                         OutputFile& output, DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+                         DecodeProgress* progress);
 
 }  // namespace sfx

@@ -8,6 +8,8 @@ namespace sfx {
 
 bool IsReadMeName(const std::wstring& name) { return name.find(kReadMeMarker) != std::wstring::npos; }
 
+int SetupEntryIndex(const std::wstring& firstEntryName) { return IsReadMeName(firstEntryName) ? 1 : 0; }
+
 bool IsAppNameEntryName(const std::wstring& name) {
   return name.find(kAppNameMarker) != std::wstring::npos;
 }

@@ -23,6 +23,9 @@ bool IsReadMeName(const std::wstring& name);
 bool IsAppNameEntryName(const std::wstring& name);
 // Neither the read-me nor an application-name entry: extracted with the rest.
 bool IsRegularEntryName(const std::wstring& name);
+// The entry a package starts after unpacking: entry 1 when entry 0 (named
+// `firstEntryName`) is the read-me, else entry 0.
+int SetupEntryIndex(const std::wstring& firstEntryName);
 // The whole name equals kNoVerificationEntry, ignoring case.
 bool IsNoVerificationName(const std::wstring& name);
 

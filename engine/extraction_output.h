@@ -16,6 +16,9 @@ class OutputFile {
   virtual bool Write(const void* data, size_t size) = 0;
 };
 
+// Extraction writes several entries at once from as many threads: NewFile
+// and RemoveFile may be called from any of them at the same time, for
+// different paths; each OutputFile is used by one thread at a time.
 class ExtractionOutput {
  public:
   virtual ~ExtractionOutput() = default;

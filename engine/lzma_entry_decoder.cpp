@@ -49,16 +49,20 @@ class Decoder {
 
 }  // namespace
 
-DecodeOutcome DecodeLzmaEntry(ByteSource& source, const EntrySpan& span, OutputFile& output,
-                              DecodeBuffers& buffers, DecodeObserver& observer) {
-  if (span.compressedSize < format::kLzmaOverhead) return DecodeOutcome::kFailed;
+EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
+                             DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+                             DecodeProgress* progress) {
+  const struct {
+    int64_t offset, compressedSize, unpackedSize;
+  } span{entry.dataOffset, entry.compressedSize, entry.unpackedSize};
+  if (span.compressedSize < format::kLzmaOverhead) return EntryProblem::kDamagedStream;
   unsigned char properties[format::kLzmaPropertiesSize];
   unsigned char check[format::kLzmaCheckSize];
   if (!source.ReadAt(span.offset, properties, sizeof properties) ||
       !source.ReadAt(span.offset + span.compressedSize - format::kLzmaCheckSize, check, sizeof check))
-    return DecodeOutcome::kFailed;
+    return EntryProblem::kReadFailed;
   const uint32_t dictionary = format::GetUint32(properties + 1);
-  if (dictionary > format::kMaxLzmaDictionary) return DecodeOutcome::kFailed;
+  if (dictionary > format::kMaxLzmaDictionary) return EntryProblem::kDamagedStream;
   // No match reaches further back than the entry's own start, so a window of
   // the unpacked size serves any larger dictionary (and never wraps then).
   // Never below the decoder's smallest dictionary, 4 KiB: the decoder writes
@@ -67,7 +71,8 @@ DecodeOutcome DecodeLzmaEntry(ByteSource& source, const EntrySpan& span, OutputF
   const size_t windowBytes = static_cast<size_t>(std::max<int64_t>(
       kSmallestWindow, std::min<int64_t>(dictionary, span.unpackedSize)));
   Decoder decoder;
-  if (!decoder.Start(properties, windowBytes)) return DecodeOutcome::kFailed;
+  // Bad properties, or no memory for the window.
+  if (!decoder.Start(properties, windowBytes)) return EntryProblem::kDamagedStream;
   CLzmaDec& state = decoder.state();
 
   int64_t readAt = span.offset + format::kLzmaPropertiesSize;
@@ -77,10 +82,10 @@ DecodeOutcome DecodeLzmaEntry(ByteSource& source, const EntrySpan& span, OutputF
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
   for (;;) {
-    if (observer.Cancelled()) return DecodeOutcome::kCancelled;
+    if (cancelled.load(std::memory_order_relaxed)) return EntryProblem::kNone;  // the caller sees the flag
     if (inPos == inSize && unread > 0) {
       inSize = static_cast<size_t>(std::min<int64_t>(unread, buffers.packed.size()));
-      if (!source.ReadAt(readAt, buffers.packed.data(), inSize)) return DecodeOutcome::kFailed;
+      if (!source.ReadAt(readAt, buffers.packed.data(), inSize)) return EntryProblem::kReadFailed;
       readAt += static_cast<int64_t>(inSize);
       unread -= static_cast<int64_t>(inSize);
       inPos = 0;
@@ -96,32 +101,33 @@ DecodeOutcome DecodeLzmaEntry(ByteSource& source, const EntrySpan& span, OutputF
     SizeT inLength = inSize - inPos;
     if (LzmaDec_DecodeToDic(&state, limit, buffers.packed.data() + inPos, &inLength, LZMA_FINISH_ANY,
                             &status) != SZ_OK)
-      return DecodeOutcome::kFailed;
+      return EntryProblem::kDamagedStream;
     inPos += inLength;
-    if (state.dicPos > limit) return DecodeOutcome::kFailed;  // data past the declared size
+    if (state.dicPos > limit) return EntryProblem::kLongerThanDeclared;
     const size_t produced = state.dicPos - start;
     if (produced > 0) {
-      if (!output.Write(state.dic + start, produced)) return DecodeOutcome::kFailed;
+      if (!output.Write(state.dic + start, produced)) return EntryProblem::kWriteFailed;
       crc = static_cast<uint32_t>(crc32(crc, state.dic + start, static_cast<uInt>(produced)));
       written += static_cast<int64_t>(produced);
     }
     if (state.dicPos == state.dicBufSize) state.dicPos = 0;
-    observer.Progress(format::kLzmaPropertiesSize + (span.compressedSize - format::kLzmaOverhead) -
-                      unread - static_cast<int64_t>(inSize - inPos));
+    if (progress)
+      progress->OnConsumed(format::kLzmaPropertiesSize + (span.compressedSize - format::kLzmaOverhead) -
+                           unread - static_cast<int64_t>(inSize - inPos));
     if (written == span.unpackedSize) break;
     // A step that moves nothing, or an end marker before the declared size:
     // the stream ends short.
     if ((produced == 0 && inLength == 0 && (inPos < inSize || unread == 0)) ||
         status == LZMA_STATUS_FINISHED_WITH_MARK)
-      return DecodeOutcome::kFailed;
+      return EntryProblem::kShorterThanDeclared;
   }
   // Exactly the declared bytes, the stream ends where its bytes end, and the
   // bytes are the ones that were packed.
   const bool ended = status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK;
-  if (!ended || inPos != inSize || unread != 0 || crc != format::GetUint32(check))
-    return DecodeOutcome::kFailed;
-  observer.Progress(span.compressedSize);
-  return DecodeOutcome::kComplete;
+  if (!ended || inPos != inSize || unread != 0) return EntryProblem::kDamagedStream;
+  if (crc != format::GetUint32(check)) return EntryProblem::kDamagedStream;
+  if (progress) progress->OnConsumed(span.compressedSize);
+  return EntryProblem::kNone;
 }
 
 }  // namespace sfx

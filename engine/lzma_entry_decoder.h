@@ -7,7 +7,9 @@ namespace sfx {
 
 // Refuses a dictionary above format::kMaxLzmaDictionary; allocates a window
 // of at most the entry's unpacked size.
-DecodeOutcome DecodeLzmaEntry(ByteSource& source, const EntrySpan& span, OutputFile& output,
-                              DecodeBuffers& buffers, DecodeObserver& observer);
+// Otherwise as DecodeEntry.
+EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
+                             DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
+                             DecodeProgress* progress);
 
 }  // namespace sfx

@@ -12,12 +12,14 @@
 
 #include "common/byte_source.h"
 #include "common/file_layer.h"
-#include "engine/entry_decoder.h"
 #include "engine/extraction_output.h"
 #include "engine/package_format.h"
 #include "engine/pe_image.h"
 
 namespace sfx {
+
+struct DecodeBuffers;
+class DecodeProgress;
 
 // Result codes of the engine's operations; 1002 means success.
 enum ResultCode : int {
@@ -94,6 +96,27 @@ struct AddProblem {
   std::wstring path;  // the file, or a folder that cannot be listed (kCannotOpen)
   std::wstring earlierPath;  // kNameClash: the file already in the table under that name
   bool ok() const { return result == AddResult::kAdded; }
+};
+
+// Why an entry was not extracted.
+enum class EntryProblem {
+  kNone,
+  kUnsafeName,           // absolute, with a ".." level, or a name Windows cannot reach
+  kCannotCreate,         // its file (or a folder above it) cannot be created
+  kReadFailed,           // the package cannot be read at the entry's data
+  kDamagedStream,        // the stream is damaged, cut short, or does not end at its compressed size
+  kLongerThanDeclared,   // the stream gives more than the table's unpacked size
+  kShorterThanDeclared,  // the stream ends before the table's unpacked size
+  kWriteFailed,          // writing its file failed (a full disk, for example)
+  kNoMemory,             // the decoder could not be set up
+};
+
+// The first entry, in extraction order, that was not extracted.
+struct EntryFailure {
+  int index = -1;     // -1 when every entry was extracted
+  std::wstring name;  // as stored in the table
+  EntryProblem problem = EntryProblem::kNone;
+  bool failed() const { return index >= 0; }
 };
 
 struct PackageEntry {
@@ -188,8 +211,17 @@ class PackageArchive {
   // exactly at its compressed size, fails the entry (1005) and its partial
   // file is removed.
   int ExtractAll(const std::wstring& folder, ProgressCallback callback, void* context);
+  // Entries are decoded on `jobs` threads at once: 1 decodes on the calling
+  // thread, 0 (the default) one thread per processor. Whatever the number,
+  // the same files are written, progress and callbacks come in the order
+  // above on the calling thread, and after a cancel only the entries
+  // reported begun have files (the one cut short keeps what it wrote).
+  void SetExtractJobs(int jobs) { extractJobs_ = jobs; }
   // Extracts one entry whatever its name. 1002, 1005 or a load code.
   int ExtractEntry(int index, const std::wstring& folder);
+  // The first entry the last ExtractAll or ExtractEntry did not extract
+  // (last entry first, as ExtractAll goes), and why; !failed() when none.
+  const EntryFailure& FirstFailure() const { return firstFailure_; }
   // Where extraction writes; not owned, must outlive its use. Files on disk
   // by default.
   void SetOutput(ExtractionOutput& output) { output_ = &output; }
@@ -230,7 +262,14 @@ class PackageArchive {
   bool TakeSum();
   // The unverified load that the getters and extraction begin with.
   int UseTable();
-  int ExtractEntryTo(int index, const std::wstring& folder, int64_t packedAfter);
+  friend class ParallelExtraction;
+  // Creates entry `index`'s file below `folder` (ending in a backslash) and
+  // decodes it; removes the file when the entry fails.
+  EntryProblem ExtractEntryTo(int index, const std::wstring& folder, DecodeBuffers& buffers,
+                              DecodeProgress* progress);
+  int ExtractInOrder(const std::wstring& folder);
+  void NoteFailure(int index, EntryProblem problem);
+  void ReportEntryProgress(int index, int64_t packedAfter, int64_t consumed) const;
   int PrepareExtraction(std::wstring* folder);
   void ReportPercent(int64_t consumed, ProgressCallback callback, void* context) const;
 
@@ -254,10 +293,8 @@ class PackageArchive {
   void* storedContext_ = nullptr;
   std::array<unsigned char, 8192> inBuffer_{};
   std::array<unsigned char, 8192> outBuffer_{};
-  // Extraction reads and writes in larger blocks: under Wine each positioned
-  // read of the package is a round trip to the server, and each write a
-  // system call. Allocated at the first extraction.
-  DecodeBuffers decodeBuffers_;
+  int extractJobs_ = 0;
+  EntryFailure firstFailure_;
   int64_t currentEntrySize_ = 0;
   format::EntryMethod writeMethod_ = format::EntryMethod::kZlib;
   int writeJobs_ = 1;

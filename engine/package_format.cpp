@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/little_endian.h"
+
 namespace sfx::format {
 
 namespace {
@@ -63,15 +65,9 @@ void PutInt32(int32_t value, unsigned char* out) { PutUint32(static_cast<uint32_
 
 int32_t GetInt32(const unsigned char* in) { return static_cast<int32_t>(GetUint32(in)); }
 
-void PutUint32(uint32_t value, unsigned char* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
+void PutUint32(uint32_t value, unsigned char* out) { le::Put32(out, value); }
 
-uint32_t GetUint32(const unsigned char* in) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return v;
-}
+uint32_t GetUint32(const unsigned char* in) { return le::Get32(in); }
 
 const char16_t* VersionText(EntryMethod method) {
   return method == EntryMethod::kLzma ? kVersionLzma : kVersion;
@@ -85,6 +81,96 @@ bool MethodOfVersion(const unsigned char* field, EntryMethod* method) {
     }
   }
   return false;
+}
+
+namespace {
+
+void PutUnits(const char16_t* text, size_t units, unsigned char* out) {
+  for (size_t k = 0; k < units; ++k) le::Put16(out + 2 * k, text[k]);
+}
+
+// Record fields from the record's start; the name follows them.
+constexpr int kRecordOffsetField = 0;
+constexpr int kRecordUnpackedField = 4;
+constexpr int kRecordCompressedField = 8;
+constexpr int kRecordNameField = 12;
+constexpr int kNameLengthSize = 4;  // after the name
+
+// Trailer fields from the marker's start.
+constexpr int kVersionBeforeMarker = kVersionSize;
+constexpr int kCountBeforeMarker = kVersionSize + kCountSize;
+constexpr int kChecksumAfterMarker = kMarkerSize;
+constexpr int kPositionAfterMarker = kMarkerSize + kChecksumSize;
+
+constexpr int kMarkerUnits = kMarkerSize / 2;
+
+}  // namespace
+
+void AppendRecord(const EntryRecord& record, std::vector<unsigned char>* out) {
+  const size_t at = out->size();
+  out->resize(at + kRecordFixedSize + 2 * record.name.size());
+  unsigned char* p = out->data() + at;
+  PutInt32(record.dataOffset, p + kRecordOffsetField);
+  PutInt32(record.unpackedSize, p + kRecordUnpackedField);
+  PutInt32(record.compressedSize, p + kRecordCompressedField);
+  PutUnits(record.name.data(), record.name.size(), p + kRecordNameField);
+  PutInt32(static_cast<int32_t>(record.name.size()), p + kRecordNameField + 2 * record.name.size());
+}
+
+bool DecodeRecordBefore(ArchiveBytes& bytes, int64_t* end, EntryRecord* record) {
+  int64_t cursor = *end - kNameLengthSize;
+  const unsigned char* length = bytes.At(cursor, kNameLengthSize);
+  if (!length) return false;
+  const int32_t units = GetInt32(length);
+  if (units < 1 || units > kMaxNameUnits) return false;
+  cursor -= 2 * int64_t{units};
+  const unsigned char* name = bytes.At(cursor, 2 * int64_t{units});
+  if (!name) return false;
+  record->name.resize(static_cast<size_t>(units));
+  for (int32_t u = 0; u < units; ++u) record->name[static_cast<size_t>(u)] = static_cast<char16_t>(le::Get16(name + 2 * u));
+  cursor -= kRecordNameField;
+  const unsigned char* fields = bytes.At(cursor, kRecordNameField);
+  if (!fields) return false;
+  record->dataOffset = GetInt32(fields + kRecordOffsetField);
+  record->unpackedSize = GetInt32(fields + kRecordUnpackedField);
+  record->compressedSize = GetInt32(fields + kRecordCompressedField);
+  *end = cursor;
+  return true;
+}
+
+void AppendTableEnd(int32_t count, EntryMethod method, std::vector<unsigned char>* out) {
+  const size_t at = out->size();
+  out->resize(at + kCountSize + kVersionSize + kMarkerSize);
+  unsigned char* p = out->data() + at;
+  PutInt32(count, p);
+  PutUnits(VersionText(method), kVersionUnits, p + kCountSize);
+  PutUnits(kMarker, kMarkerUnits, p + kCountSize + kVersionSize);
+}
+
+void EncodeSumAndPosition(uint32_t sum, int64_t positionOffset, unsigned char* out) {
+  PutDigits(sum, kChecksumDigits, out);
+  PutDigits(static_cast<uint64_t>(positionOffset), kPositionDigits, out + kChecksumSize);
+}
+
+bool IsMarker(const unsigned char* at) { return at && MatchesUnits(at, kMarker, kMarkerUnits); }
+
+Trailer DecodeTrailer(ArchiveBytes& bytes, int64_t marker) {
+  Trailer trailer;
+  trailer.checksumOffset = marker + kChecksumAfterMarker;
+  if (const unsigned char* field = bytes.At(trailer.checksumOffset, kChecksumSize))
+    trailer.storedChecksum = ParseDigits(field, kChecksumDigits);
+  trailer.positionOffset = marker + kPositionAfterMarker;
+  if (const unsigned char* field = bytes.At(trailer.positionOffset, kPositionSize))
+    trailer.storedPosition = ParseDigits(field, kPositionDigits);
+  trailer.end = trailer.positionOffset + kPositionSize;
+  const unsigned char* version = bytes.At(marker - kVersionBeforeMarker, kVersionSize);
+  trailer.versionMatches = version && MethodOfVersion(version, &trailer.method);
+  trailer.tableEnd = marker - kCountBeforeMarker;
+  if (const unsigned char* count = bytes.At(trailer.tableEnd, kCountSize)) {
+    trailer.hasCount = true;
+    trailer.count = GetInt32(count);
+  }
+  return trailer;
 }
 
 void PutDigits(uint64_t value, int digits, unsigned char* out) {

@@ -1,12 +1,17 @@
-// Layout of the archive appended to a package, and the small codecs for its
-// fields. A package ends with:
+// Layout of the archive appended to a package, and the functions that encode
+// and decode it; no other code knows where a field lies. A package ends with:
 //   entry data   one stream per entry, back to back (the version says which)
-//   entry table  per entry: offset, unpacked size, compressed size (int32 LE),
-//                name (UTF-16LE, no terminator), name length in units (int32)
-//   trailer      count (4) "1.10" (8) "!QUIB_SFX!" (20) checksum (13 digits,
-//                26 bytes) position (10 digits, 20 bytes) = 78 bytes
+//   entry table  per entry a record: offset, unpacked size, compressed size
+//                (int32 LE), name (UTF-16LE, no terminator), name length in
+//                units (int32 LE)
+//   trailer      count (int32 LE, 4) version (UTF-16LE, 8) "!QUIB_SFX!"
+//                (UTF-16LE, 20) checksum (13 digits, 26 bytes) position (10
+//                digits, 20 bytes) = 78 bytes
 // The name length follows the name so the table can be walked backwards from
-// the trailer.
+// the trailer. The checksum is the byte sum of everything before it, the
+// program image included; the position is the offset of the position field
+// itself. The reader finds the marker near the end of the file and reads the
+// rest relative to it.
 //
 // The version names the method of every entry's data:
 //   "1.10"  a zlib stream (level 6, default window, memory level, strategy).
@@ -25,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/byte_source.h"
 
@@ -40,6 +46,7 @@ constexpr int kPositionSize = 2 * kPositionDigits;
 constexpr int kTrailerSize = kCountSize + kVersionSize + kMarkerSize + kChecksumSize + kPositionSize;
 constexpr int kRecordFixedSize = 16;  // offset, unpacked, compressed, name length
 constexpr int64_t kMaxOffset = 0x7FFFFFFF;  // offsets and sizes are int32 fields
+constexpr int kMaxNameUnits = 1000;         // a longer name length is a damaged table
 
 // The reader looks for the marker starting d bytes before the end of the file,
 // for d = kFirstMarkerDistance ... kLastMarkerDistance.
@@ -81,6 +88,66 @@ class ByteSum {
 // Adds bytes [0, end) of `source` to `sum`, read in 1 MiB blocks so that the
 // pass runs close to the speed of a plain read. False on a read error.
 bool SumPrefix(ByteSource& source, int64_t end, ByteSum* sum);
+
+// --- Entry records -----------------------------------------------------------
+
+struct EntryRecord {
+  int32_t dataOffset = 0;  // absolute offset of the entry's stream
+  int32_t unpackedSize = 0;
+  int32_t compressedSize = 0;
+  std::u16string name;
+};
+
+// Appends the record's bytes to `out`.
+void AppendRecord(const EntryRecord& record, std::vector<unsigned char>* out);
+
+// The archive's bytes by absolute offset, as the reader holds them.
+class ArchiveBytes {
+ public:
+  // `size` bytes at `offset`, or null when they are not all there.
+  virtual const unsigned char* At(int64_t offset, int64_t size) = 0;
+
+ protected:
+  ~ArchiveBytes() = default;
+};
+
+// Decodes the record that ends at `*end` and moves `*end` to where it
+// begins. False when a field lies outside `bytes` or the name length is not
+// 1 ... kMaxNameUnits.
+bool DecodeRecordBefore(ArchiveBytes& bytes, int64_t* end, EntryRecord* record);
+
+// --- Trailer -----------------------------------------------------------------
+
+// Appends the part of the trailer that the checksum covers: count, the
+// version that names `method`, and marker.
+void AppendTableEnd(int32_t count, EntryMethod method, std::vector<unsigned char>* out);
+// Writes the checksum and position fields (kChecksumSize + kPositionSize
+// bytes) to `out`; `positionOffset` is where the position field lies.
+void EncodeSumAndPosition(uint32_t sum, int64_t positionOffset, unsigned char* out);
+
+// The trailer's fields as found around a marker; each is absent (-1, false)
+// when its bytes are not there.
+struct Trailer {
+  int64_t checksumOffset = -1;  // where the checksum field begins: the end of the summed bytes
+  int64_t storedChecksum = -1;
+  int64_t positionOffset = -1;  // where the position field begins
+  int64_t storedPosition = -1;
+  bool versionMatches = false;  // a version this reader knows
+  EntryMethod method = EntryMethod::kZlib;  // the one it names
+  bool hasCount = false;
+  int32_t count = 0;
+  int64_t tableEnd = -1;        // where the last record ends: the start of the count
+  // Where the trailer ends, for a package signed right after it.
+  int64_t end = -1;
+};
+
+// Reads the trailer whose marker begins at `marker`.
+Trailer DecodeTrailer(ArchiveBytes& bytes, int64_t marker);
+
+// True when the marker begins at `at` (kMarkerSize bytes).
+bool IsMarker(const unsigned char* at);
+
+// --- Field codecs ----------------------------------------------------------
 
 void PutInt32(int32_t value, unsigned char* out);
 int32_t GetInt32(const unsigned char* in);

@@ -9,10 +9,8 @@ namespace {
 constexpr size_t kDosHeaderSize = 64;
 constexpr size_t kNewHeaderPointer = 0x3C;
 constexpr size_t kFileHeaderSize = 20;
-constexpr size_t kSectionHeaderSize = 40;
 constexpr uint16_t kMagicPe32 = 0x10B;
 constexpr uint16_t kMagicPe32Plus = 0x20B;
-constexpr uint32_t kMaxDirectories = 16;
 constexpr uint32_t kMaxAlignment = 0x10000;
 
 bool IsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
@@ -71,7 +69,7 @@ PeResult PeImage::ParseHeaders(const uint8_t* data, size_t size, PeImage* out) {
   image.fileAlignment_ = Get32(optional + 36);
   image.sectionAlignment_ = Get32(optional + 32);
   image.directoryCount_ = Get32(optional + countField);
-  if (image.directoryCount_ > kMaxDirectories) image.directoryCount_ = kMaxDirectories;
+  if (image.directoryCount_ > uint32_t{kDirectorySlots}) image.directoryCount_ = kDirectorySlots;
   if (firstDirectory + 8 * uint64_t{image.directoryCount_} > optionalSize)
     return PeResult::kDamagedHeaders;
   image.directories_ = image.optionalHeader_ + firstDirectory;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/little_endian.h"
+
 namespace sfx::pe {
 
 enum class PeResult {
@@ -32,10 +34,15 @@ enum class PeResult {
 // An English sentence for messages of the tools.
 std::wstring DescribePeResult(PeResult result);
 
-// Data directory slots used here.
+// Data directory slots used here, and how many an image may have.
 constexpr int kResourceDirectory = 2;
 constexpr int kSecurityDirectory = 4;  // a file offset, not an address
 constexpr int kBaseRelocationDirectory = 5;
+constexpr int kDebugDirectory = 6;
+constexpr int kDirectorySlots = 16;
+
+// Bytes of one entry of the section table.
+constexpr size_t kSectionHeaderSize = 40;
 
 // Section characteristics used here.
 constexpr uint32_t kSectionInitializedData = 0x00000040;
@@ -147,19 +154,11 @@ SignatureSearch FindSignatureFields(const uint8_t* headers, size_t size, Signatu
 // they are found there; false when they are not.
 bool ClearSignatureFields(uint8_t* headers, size_t size);
 
-// Little-endian fields of a byte buffer; the caller checks the bounds.
-inline uint16_t Get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-inline uint32_t Get32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-inline void Put16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-inline void Put32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
+// The image's fields are little-endian.
+using le::Get16;
+using le::Get32;
+using le::Put16;
+using le::Put32;
 
 // `value` rounded up to a multiple of `alignment` (not 0).
 inline uint64_t AlignUp(uint64_t value, uint64_t alignment) {

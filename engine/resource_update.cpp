@@ -6,10 +6,7 @@ namespace sfx::pe {
 
 namespace {
 
-constexpr int kDirectorySlots = 16;
-constexpr int kDebugDirectory = 6;
 constexpr size_t kDebugEntrySize = 28;
-constexpr size_t kSectionHeaderSize = 40;
 
 // Whether the resource section at `home` can be rebuilt in place: nothing
 // but the resource tree lives in it, and what lies behind it can move.

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "common/file_layer.h"
-#include "engine/entry_names.h"
 #include "stub/held_folder_output.h"
 
 namespace sfx {
@@ -18,19 +17,6 @@ std::wstring FindCleanupRoot(const std::wstring& folder) {
     candidate.resize(cut);
   }
   return last;
-}
-
-void EntryFailures::OnEntryStart(const PackageEntry& entry) {
-  OnExtractionEnd();
-  // Special entries (the product name, a splash) are reported begun but are
-  // never written.
-  open_ = IsRegularEntryName(entry.name);
-  openName_ = entry.name;
-}
-
-void EntryFailures::OnExtractionEnd() {
-  if (open_ && first_.empty()) first_ = openName_;
-  open_ = false;
 }
 
 CancelHold::CancelHold() : answered_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
@@ -57,8 +43,6 @@ void CancelHold::WaitWhileOpen() const {
 int OnExtractProgress(int code, const void* data, void* context) {
   auto& run = *static_cast<ExtractionRun*>(context);
   run.hold.WaitWhileOpen();
-  if (code == kProgressEntryStart) run.failures.OnEntryStart(*static_cast<const PackageEntry*>(data));
-  if (code == kProgressEntryDone) run.failures.OnEntryDone();
   if (code == kProgressPackedBytes) {
     // Setting the bar is a cross-thread message that waits for the window's
     // thread; for every 8 KiB step that would dominate the run. Move it in
@@ -89,7 +73,6 @@ HandOffResult RunExtractionWorker(ExtractionRun& run) {
   run.window->SetProgressRange(run.progressTotal);
   run.window->SetProgressPosition(0);
   run.shownPosition = 0;
-  run.failures = EntryFailures();
   run.extractionRunning.store(true);
   if (run.job.heldFolder) {
     // Every file is created new inside the held folder, relative to it.
@@ -100,8 +83,7 @@ HandOffResult RunExtractionWorker(ExtractionRun& run) {
   } else {
     run.job.extractionResult = archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
   }
-  run.failures.OnExtractionEnd();
-  run.job.firstFailedEntry = run.failures.first();
+  run.job.firstFailedEntry = archive.FirstFailure().name;
   // From here on a Cancel ends the dialog without a question. A question
   // opened just before is answered first, so that a Yes still counts.
   run.extractionRunning.store(false);

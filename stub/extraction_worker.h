@@ -19,24 +19,6 @@ namespace sfx {
 // before position 4 is the answer itself. Call before anything is extracted.
 std::wstring FindCleanupRoot(const std::wstring& folder);
 
-// Which regular entry failed first, from the engine's progress codes: an
-// entry begun (1000) that is not finished (1001) before the next one begins
-// or the extraction ends has failed.
-class EntryFailures {
- public:
-  void OnEntryStart(const PackageEntry& entry);
-  void OnEntryDone() { open_ = false; }
-  // Call once ExtractAll has returned.
-  void OnExtractionEnd();
-  // Empty when no regular entry failed.
-  const std::wstring& first() const { return first_; }
-
- private:
-  std::wstring openName_;
-  bool open_ = false;
-  std::wstring first_;
-};
-
 // Holds the worker between two engine steps while the cancel question is on
 // the screen. The worker blocks on an event meanwhile instead of spinning.
 class CancelHold {
@@ -79,7 +61,6 @@ struct ExtractionRun {
   CancelHold hold;
   int progressTotal = 0;  // GetPackedSize as a signed 32-bit value
   int shownPosition = 0;  // the bar's position as last set
-  EntryFailures failures;  // worker only
 };
 
 // The worker's whole run: extraction with progress, then the hand-off (which
@@ -87,9 +68,9 @@ struct ExtractionRun {
 HandOffResult RunExtractionWorker(ExtractionRun& run);
 
 // The engine's progress callback; `context` is the ExtractionRun. Waits while
-// the cancel question is open, notes entries begun and finished, moves the
-// bar on code 1003 (compressed bytes consumed) and, each time the bar moves,
-// serves the worker's own queue.
+// the cancel question is open (the engine's decoding threads stop a few
+// entries further on), moves the bar on code 1003 (compressed bytes
+// consumed) and, each time the bar moves, serves the worker's own queue.
 int OnExtractProgress(int code, const void* data, void* context);
 
 }  // namespace sfx

@@ -73,7 +73,7 @@ HandOffResult HandOffToInstaller(HandOffJob& job, HandOffWindow& window,
   }
 
   window.ShowDoneAndHide();
-  const int setupEntry = IsReadMeName(archive.GetEntryName(0)) ? 1 : 0;
+  const int setupEntry = SetupEntryIndex(archive.GetEntryName(0));
   const std::wstring programPath = job.targetFolder + L"\\" + archive.GetEntryName(setupEntry);
 
   const auto runSetup = [&] {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/byte_source.h"
+#include "common/worker_thread.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
 #include "engine/pe_image.h"
@@ -29,7 +30,8 @@ using test::TempFolder;
 using test::WriteBytes;
 
 // Takes extraction's output in memory: what each path received, the most
-// written to it, and whether it was removed again.
+// written to it, and whether it was removed again. Entries are written from
+// several threads at once.
 class RecordingOutput : public ExtractionOutput {
  public:
   struct Record {
@@ -39,10 +41,14 @@ class RecordingOutput : public ExtractionOutput {
   std::map<std::wstring, Record> files;
 
   std::unique_ptr<OutputFile> NewFile(const std::wstring& path) override {
+    std::lock_guard<Mutex> lock(mutex_);
     files[path] = Record{};
     return std::make_unique<Counter>(files[path]);
   }
-  void RemoveFile(const std::wstring& path) override { files[path].removed = true; }
+  void RemoveFile(const std::wstring& path) override {
+    std::lock_guard<Mutex> lock(mutex_);
+    files[path].removed = true;
+  }
 
  private:
   class Counter : public OutputFile {
@@ -56,6 +62,7 @@ class RecordingOutput : public ExtractionOutput {
    private:
     Record& record_;
   };
+  Mutex mutex_;
 };
 
 const std::string kStub = "MZ hostile test stub";
@@ -95,26 +102,34 @@ TEST(HostilePackageTest, StreamsAreBoundedByTheTable) {
     const char* what;
     std::string stream;
     int32_t unpacked, compressed;
-    bool extracts;
+    EntryProblem problem;  // kNone: extracts
   } kCases[] = {
-      {"sizes as written", stream, size, packed, true},
-      {"1 byte declared, 64 MiB inflated", bomb, 1, static_cast<int32_t>(bomb.size()), false},
-      {"declares one byte less than it gives", stream, size - 1, packed, false},
-      {"declares one byte more than it gives", stream, size + 1, packed, false},
-      {"stream ends before its compressed size", stream + "tail", size, packed + 4, false},
-      {"compressed size cuts the stream", stream, size, packed - 1, false},
-      {"empty entry", test::Deflate(""), 0, 8, true},
+      {"sizes as written", stream, size, packed, EntryProblem::kNone},
+      {"1 byte declared, 64 MiB inflated", bomb, 1, static_cast<int32_t>(bomb.size()),
+       EntryProblem::kLongerThanDeclared},
+      {"declares one byte less than it gives", stream, size - 1, packed, EntryProblem::kLongerThanDeclared},
+      {"declares one byte more than it gives", stream, size + 1, packed, EntryProblem::kShorterThanDeclared},
+      {"stream ends before its compressed size", stream + "tail", size, packed + 4,
+       EntryProblem::kDamagedStream},
+      {"compressed size cuts the stream", stream, size, packed - 1, EntryProblem::kDamagedStream},
+      {"empty entry", test::Deflate(""), 0, 8, EntryProblem::kNone},
+      {"not a zlib stream", std::string(40, 'z'), 40, 40, EntryProblem::kDamagedStream},
   };
   for (const auto& c : kCases) {
     std::string bytes = PackageWithRecord(c.stream, c.unpacked, c.compressed);
     PackageArchive archive(std::make_unique<MemorySource>(bytes.data(), bytes.size()));
     RecordingOutput output;
     archive.SetOutput(output);
+    const bool extracts = c.problem == EntryProblem::kNone;
     EXPECT_EQ(archive.ExtractAll(L"dest", nullptr, nullptr),
-              c.extracts ? kResultSuccess : kResultWriteFailed) << c.what;
+              extracts ? kResultSuccess : kResultWriteFailed) << c.what;
+    // The failed entry and its reason, for the message that names it.
+    EXPECT_EQ(archive.FirstFailure().problem, c.problem) << c.what;
+    EXPECT_EQ(archive.FirstFailure().index, extracts ? -1 : 0) << c.what;
+    EXPECT_EQ(archive.FirstFailure().name, extracts ? L"" : L"x.bin") << c.what;
     const RecordingOutput::Record& x = output.files[L"dest\\x.bin"];
     EXPECT_LE(x.written, static_cast<size_t>(c.unpacked < 0 ? 0 : c.unpacked)) << c.what;
-    EXPECT_EQ(x.removed, !c.extracts) << c.what;
+    EXPECT_EQ(x.removed, !extracts) << c.what;
     EXPECT_EQ(output.files[L"dest\\ok.txt"].written, 4u) << c.what << ": the other entry";
   }
 }

@@ -163,6 +163,9 @@ TEST(ReaderTest, CancelDuringAnEntry) {
              EncodePackage(kStub, {{u"first.bin", MakeData(400000, 13, false)},
                                    {u"second.bin", MakeData(400000, 14, false)}}));
   PackageArchive archive(dir / L"p.exe");
+  // On one thread the entry in progress is cut short; with more it may be
+  // decoded whole before its first report (ParallelExtractionTest).
+  archive.SetExtractJobs(1);
   Events events;
   events.cancelOnPercentOf = &archive;
   events.cancelEntry = L"second.bin";  // extracted first

@@ -166,48 +166,43 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
 }
 
 int ListCommand(const std::wstring& package, bool json) {
+  const PackageFacts facts = GatherFacts(package);
   if (json) {
-    const PackageFacts facts = GatherFacts(package);
     PrintUtf8(FactsJson(package, facts));
     return facts.tableCode == kResultSuccess ? kExitOk : ExitFor(facts.verified);
   }
-  PackageArchive archive(package);
-  int code = archive.LoadTable(false);
-  if (code != kResultSuccess) {
-    PrintError(package + L": " + Describe(archive, code));
-    return ExitFor(archive);
+  if (facts.tableCode != kResultSuccess) {
+    PrintError(package + L": " + DescribeLoad(facts.table, facts.tableCode));
+    return ExitFor(facts.table);
   }
   Print(L"  #   unpacked compressed  name");
-  for (int i = 0; i < archive.GetEntryCount(); ++i) {
-    const PackageEntry& entry = archive.Entry(i);
+  for (size_t i = 0; i < facts.entries.size(); ++i) {
+    const PackageEntry& entry = facts.entries[i];
     wchar_t line[64];
-    swprintf(line, 64, L"%3d %10d %10d  ", i, entry.unpackedSize, entry.compressedSize);
+    swprintf(line, 64, L"%3d %10d %10d  ", static_cast<int>(i), entry.unpackedSize, entry.compressedSize);
     Print(line + entry.name +
           (IsRegularEntryName(entry.name) ? L"" : L"  (special, not extracted)"));
   }
-  std::wstring appName = archive.GetAppName();
-  Print(L"application name: " + (appName.empty() ? L"(none)" : appName));
-  int setup = IsReadMeName(archive.Entry(0).name) ? 1 : 0;
-  Print(L"starts: " + (setup < archive.GetEntryCount() ? archive.Entry(setup).name : L"(none)") +
-        (setup == 1 ? L" (entry 0 is the read-me)" : L""));
+  Print(L"application name: " + (facts.appName.empty() ? L"(none)" : facts.appName));
+  Print(L"starts: " +
+        (facts.setupIndex >= 0 ? facts.entries[static_cast<size_t>(facts.setupIndex)].name : L"(none)") +
+        (facts.setupIndex == 1 ? L" (entry 0 is the read-me)" : L""));
   return kExitOk;
 }
 
 int VerifyCommand(const std::wstring& package, bool json) {
+  const PackageFacts facts = GatherFacts(package);
   if (json) {
-    const PackageFacts facts = GatherFacts(package);
     PrintUtf8(FactsJson(package, facts));
     return facts.verifiedCode == kResultSuccess ? kExitOk : ExitFor(facts.verified);
   }
-  PackageArchive archive(package);
-  int code = archive.LoadTable(true);
-  if (code != kResultSuccess) {
-    PrintError(package + L": " + Describe(archive, code));
-    return ExitFor(archive);
+  const LoadReport& report = facts.verified;
+  if (facts.verifiedCode != kResultSuccess) {
+    PrintError(package + L": " + DescribeLoad(report, facts.verifiedCode));
+    return ExitFor(report);
   }
-  const LoadReport& report = archive.LastLoadReport();
-  Print(package + L": sound, " + std::to_wstring(archive.GetEntryCount()) +
-        L" entries, checksum " + std::to_wstring(report.computedChecksum));
+  Print(package + L": sound, " + std::to_wstring(facts.entries.size()) + L" entries, checksum " +
+        std::to_wstring(report.computedChecksum));
   if (report.isSigned)
     Print(L"signed: certificate table of " + std::to_wstring(report.certificateTableSize) +
           L" bytes at offset " + std::to_wstring(report.certificateTableOffset) +
@@ -230,8 +225,13 @@ int ExtractCommand(const std::wstring& package, const std::wstring& folder) {
     result = archive.ExtractAll(folder, &OnProgress, &bar);
   }
   if (result != kResultSuccess) {
-    PrintError(L"one or more entries could not be extracted into " + folder +
-               L" (unsafe name, damaged data or a file that cannot be written)");
+    const EntryFailure& failure = archive.FirstFailure();
+    if (failure.failed())
+      PrintError(L"entry " + std::to_wstring(failure.index) + L" (" + failure.name +
+                 L") could not be extracted into " + folder + L": " +
+                 DescribeEntryProblem(failure.problem));
+    else
+      PrintError(package + L": " + Describe(archive, result));
     return kExitWriteFailed;
   }
   Print(L"extracted into " + folder);

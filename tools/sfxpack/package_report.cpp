@@ -65,6 +65,31 @@ std::wstring DescribeLoad(const LoadReport& report, int code) {
   return L"load failed with code " + std::to_wstring(code);
 }
 
+std::wstring DescribeEntryProblem(EntryProblem problem) {
+  switch (problem) {
+    case EntryProblem::kNone:
+      return L"extracted";
+    case EntryProblem::kUnsafeName:
+      return L"its name would leave the folder or cannot be written (absolute, \"..\", or a device "
+             L"name)";
+    case EntryProblem::kCannotCreate:
+      return L"its file or a folder above it cannot be created";
+    case EntryProblem::kReadFailed:
+      return L"the package cannot be read at its data";
+    case EntryProblem::kDamagedStream:
+      return L"its compressed data is damaged";
+    case EntryProblem::kLongerThanDeclared:
+      return L"its data unpacks to more than the table says";
+    case EntryProblem::kShorterThanDeclared:
+      return L"its data unpacks to less than the table says";
+    case EntryProblem::kWriteFailed:
+      return L"writing its file failed (disk full?)";
+    case EntryProblem::kNoMemory:
+      return L"not enough memory to unpack it";
+  }
+  return L"not extracted";
+}
+
 PackageFacts GatherFacts(const std::wstring& package) {
   PackageFacts facts;
   PackageArchive archive(package);
@@ -73,10 +98,11 @@ PackageFacts GatherFacts(const std::wstring& package) {
   // The table is parsed once; this second load only skips the sum, so a
   // package whose sum is wrong still shows its entries.
   facts.tableCode = archive.LoadTable(false);
+  facts.table = archive.LastLoadReport();
   if (facts.tableCode != kResultSuccess) return facts;
   for (int i = 0; i < archive.GetEntryCount(); ++i) facts.entries.push_back(archive.Entry(i));
   facts.appName = archive.GetAppName();
-  const int setup = IsReadMeName(facts.entries[0].name) ? 1 : 0;
+  const int setup = SetupEntryIndex(facts.entries[0].name);
   facts.setupIndex = setup < static_cast<int>(facts.entries.size()) ? setup : -1;
   facts.splash = StubHasSplash(package, facts.entries);
   return facts;

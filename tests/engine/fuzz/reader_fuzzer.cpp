@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,16 +18,29 @@ namespace {
 
 const std::wstring kDestination = L"dest\\";
 
-// Counts what extraction writes to the file of the entry in progress and
-// stops the run when it passes that entry's declared size.
+// Counts what extraction writes to each file and stops the run when it
+// passes the declared size of the entry. Entries are decoded on several
+// threads, so the sizes are looked up by path (the largest of entries that
+// share one), in a map filled before extraction and only read during it.
 class CheckedOutput : public sfx::ExtractionOutput {
  public:
-  int64_t declared = -1;  // of the entry in progress, from the progress callback
+  std::map<std::wstring, int64_t> declared;
+
+  void Declare(const sfx::PackageArchive& archive) {
+    declared.clear();
+    for (int k = 0; k < archive.GetEntryCount(); ++k) {
+      const sfx::PackageEntry& entry = archive.Entry(k);
+      int64_t& size = declared.emplace(kDestination + entry.name, -1).first->second;
+      if (entry.unpackedSize > size) size = entry.unpackedSize;
+    }
+  }
 
   std::unique_ptr<sfx::OutputFile> NewFile(const std::wstring& path) override {
     if (path.compare(0, kDestination.size(), kDestination) != 0 || path.find(L':') != std::wstring::npos)
       abort();  // outside the destination
-    return std::make_unique<Counted>(declared);
+    auto size = declared.find(path);
+    if (size == declared.end()) abort();  // a path no entry names
+    return std::make_unique<Counted>(size->second);
   }
   void RemoveFile(const std::wstring&) override {}
 
@@ -46,11 +60,8 @@ class CheckedOutput : public sfx::ExtractionOutput {
   };
 };
 
-int OnProgress(int code, const void* data, void* context) {
-  if (code == sfx::kProgressEntryStart)
-    static_cast<CheckedOutput*>(context)->declared = static_cast<const sfx::PackageEntry*>(data)->unpackedSize;
-  return 0;
-}
+// Progress is taken and dropped, so that its paths run too.
+int OnProgress(int, const void*, void*) { return 0; }
 
 }  // namespace
 
@@ -65,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   archive.GetPackedSize();
   archive.GetUnpackedSize();
   if (plain == sfx::kResultSuccess) {
-    archive.ExtractAll(kDestination, &OnProgress, &output);
+    output.Declare(archive);
+    archive.ExtractAll(kDestination, &OnProgress, nullptr);
     // The read-me path: one entry whatever its name, reported to the stored callback.
-    output.declared = archive.Entry(0).unpackedSize;
     archive.ExtractEntry(0, kDestination);
   }
   return 0;
