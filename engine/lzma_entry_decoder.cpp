@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/lzma_allocator.h"
+
 extern "C" {
 #include "LzmaDec.h"
 }
@@ -14,16 +16,12 @@ namespace sfx {
 
 namespace {
 
-void* Allocate(void*, size_t size) { return size ? std::malloc(size) : nullptr; }
-void Release(void*, void* address) { std::free(address); }
-ISzAlloc g_allocator = {Allocate, Release};
-
 // Owns the decoder's probability tables and the window it decodes into.
 class Decoder {
  public:
   Decoder() { LzmaDec_Construct(&state_); }
   ~Decoder() {
-    LzmaDec_FreeProbs(&state_, &g_allocator);
+    LzmaDec_FreeProbs(&state_, LzmaHeapAllocator());
     std::free(window_);
   }
   Decoder(const Decoder&) = delete;
@@ -31,7 +29,8 @@ class Decoder {
 
   // False for properties the decoder does not take, or no memory.
   bool Start(const unsigned char* properties, size_t windowBytes) {
-    if (LzmaDec_AllocateProbs(&state_, properties, format::kLzmaPropertiesSize, &g_allocator) != SZ_OK)
+    if (LzmaDec_AllocateProbs(&state_, properties, format::kLzmaPropertiesSize,
+                              LzmaHeapAllocator()) != SZ_OK)
       return false;
     window_ = static_cast<Byte*>(std::malloc(windowBytes));
     if (!window_) return false;

@@ -2,8 +2,9 @@
 
 #include <zlib.h>
 
-#include <cstdlib>
 #include <memory>
+
+#include "engine/lzma_allocator.h"
 
 extern "C" {
 #include "LzmaEnc.h"
@@ -13,12 +14,10 @@ namespace sfx {
 
 namespace {
 
-void* Allocate(void*, size_t size) { return size ? std::malloc(size) : nullptr; }
-void Release(void*, void* address) { std::free(address); }
-ISzAlloc g_allocator = {Allocate, Release};
-
 struct EncoderDeleter {
-  void operator()(void* encoder) const { LzmaEnc_Destroy(encoder, &g_allocator, &g_allocator); }
+  void operator()(void* encoder) const {
+    LzmaEnc_Destroy(encoder, LzmaHeapAllocator(), LzmaHeapAllocator());
+  }
 };
 using EncoderOwner = std::unique_ptr<void, EncoderDeleter>;
 
@@ -88,7 +87,7 @@ EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink
     result.outcome = EntryCompression::kStopped;
     return result;
   }
-  EncoderOwner encoder(LzmaEnc_Create(&g_allocator));
+  EncoderOwner encoder(LzmaEnc_Create(LzmaHeapAllocator()));
   if (!encoder) return result;  // kFailed
   CLzmaEncProps props;
   LzmaEncProps_Init(&props);
@@ -115,7 +114,7 @@ EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink
   Output out{{WriteSink}, &sink, 0, false};
   Progress progress{{ReportProgress}, &sink, false};
   const SRes status = LzmaEnc_Encode(encoder.get(), &out.table, &in.table, &progress.table,
-                                     &g_allocator, &g_allocator);
+                                     LzmaHeapAllocator(), LzmaHeapAllocator());
   result.consumed = in.consumed;
   result.produced = static_cast<int64_t>(sizeof header) + out.produced;
   if (progress.stopped) {
