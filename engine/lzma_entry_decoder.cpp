@@ -54,6 +54,8 @@ EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, Outp
   const struct {
     int64_t offset, compressedSize, unpackedSize;
   } span{entry.dataOffset, entry.compressedSize, entry.unpackedSize};
+  // A negative declared size (the table's int32) can take no byte at all.
+  if (span.unpackedSize < 0) return EntryProblem::kLongerThanDeclared;
   if (span.compressedSize < format::kLzmaOverhead) return EntryProblem::kDamagedStream;
   unsigned char properties[format::kLzmaPropertiesSize];
   unsigned char check[format::kLzmaCheckSize];

@@ -175,6 +175,7 @@ TEST(HostilePackageTest, LzmaEntriesAreBoundedByTheTableAndChecked) {
       {"sizes as written", entry, size, packed, true},
       {"declares one byte less than it gives", entry, size - 1, packed, false},
       {"declares one byte more than it gives", entry, size + 1, packed, false},
+      {"declares a negative size", entry, -33554425, packed, false},
       {"1 byte declared, 16 MiB decoded", bomb, 1, static_cast<int32_t>(bomb.size()), false},
       {"stream truncated before its check", cutStream, size, packed - 10, false},
       {"bytes after the stream, before the check", longerStream, size, packed + 4, false},
