@@ -150,13 +150,20 @@ TEST_F(ExtractionEndToEndTest, AFolderAtTheProposedPlaceIsLeftAloneAndThePackage
 }
 
 // Another process puts its own setup.exe into the new unpack folder before
-// the extraction reaches that entry (the last one written, after a large
-// one). The extraction never writes through it: that entry fails, message 22
-// names it, nothing is started.
+// the extraction reaches that entry (the last one written). Entries are
+// decoded on every processor, so one large entry more than there are
+// processors keeps every worker busy before setup.exe can be taken. The
+// extraction never writes through the planted file: that entry fails,
+// message 22 names it, nothing is started.
 TEST_F(ExtractionEndToEndTest, AFilePlantedWhereTheSetupProgramGoesIsNeverWrittenOrStarted) {
-  Start({Entry(L"setup.exe", test::ReadBytes(test::RecorderPath())),
-         Entry(L"data\\big.bin", test::MakeData(24 << 20, 7, false)),
-         Entry(appName_ + L".AppNameFile", "")});
+  SYSTEM_INFO system = {};
+  GetSystemInfo(&system);
+  std::vector<RawEntry> entries = {Entry(L"setup.exe", test::ReadBytes(test::RecorderPath()))};
+  for (DWORD k = 0; k <= system.dwNumberOfProcessors; ++k)
+    entries.push_back(Entry(L"data\\big" + std::to_wstring(k) + L".bin",
+                            test::MakeData(24 << 20, 7 + k, false)));
+  entries.push_back(Entry(appName_ + L".AppNameFile", ""));
+  Start(entries);
   const std::wstring target = temp_ / appName_;
   // Once the progress window shows, the unpack folder is made (the folder
   // check before it makes and removes the folder too).
