@@ -62,7 +62,8 @@ EntryCompression CompressZlibEntry(File& source, EntrySink& sink, const EntryBuf
 
 EntryCompression CompressEntry(format::EntryMethod method, File& source, int64_t sourceLength,
                                EntrySink& sink, const EntryBuffers& buffers) {
-  if (method == format::EntryMethod::kLzma) return CompressLzmaEntry(source, sourceLength, sink);
+  if (method != format::EntryMethod::kZlib)
+    return CompressLzmaEntry(source, sourceLength, sink, method == format::EntryMethod::kLzma);
   return CompressZlibEntry(source, sink, buffers);
 }
 

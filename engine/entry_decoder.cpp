@@ -80,8 +80,8 @@ EntryProblem DecodeEntry(format::EntryMethod method, ByteSource& source, const P
                          OutputFile& output, DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
                          DecodeProgress* progress) {
   buffers.Allocate();
-  if (method == format::EntryMethod::kLzma)
-    return DecodeLzmaEntry(source, entry, output, buffers, cancelled, progress);
+  if (method != format::EntryMethod::kZlib)
+    return DecodeLzmaEntry(method, source, entry, output, buffers, cancelled, progress);
   return DecodeZlibEntry(source, entry, output, buffers, cancelled, progress);
 }
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <memory>
 
 #include "engine/lzma_allocator.h"
+#include "engine/x86_filter.h"
 
 extern "C" {
 #include "LzmaDec.h"
@@ -46,22 +49,70 @@ class Decoder {
   Byte* window_ = nullptr;
 };
 
+// Writes decoded bytes, undoing the x86 filter on a copy where the entry
+// is filtered (the window itself must stay as decoded: later matches copy
+// from it), and keeps the CRC-32 of what was written.
+class FilteredOutput {
+ public:
+  FilteredOutput(OutputFile& output, std::vector<unsigned char>& staging, bool filtered)
+      : output_(output), staging_(staging), filtered_(filtered) {}
+
+  bool Write(const unsigned char* data, size_t size) {
+    if (!filtered_) return Emit(data, size);
+    while (size > 0) {
+      const size_t take = std::min(size, staging_.size() - held_);
+      std::memcpy(staging_.data() + held_, data, take);
+      data += take;
+      size -= take;
+      const size_t filled = held_ + take;
+      const size_t done = filter_.Convert(staging_.data(), filled);
+      if (!Emit(staging_.data(), done)) return false;
+      held_ = filled - done;
+      std::memmove(staging_.data(), staging_.data() + done, held_);
+    }
+    return true;
+  }
+  // The stream's last bytes, too short for an instruction, go out as they are.
+  bool Finish() { return Emit(staging_.data(), held_); }
+  uint32_t crc() const { return crc_; }
+
+ private:
+  bool Emit(const unsigned char* data, size_t size) {
+    if (size == 0) return true;
+    if (!output_.Write(data, size)) return false;
+    crc_ = static_cast<uint32_t>(crc32(crc_, data, static_cast<uInt>(size)));
+    return true;
+  }
+
+  OutputFile& output_;
+  std::vector<unsigned char>& staging_;
+  const bool filtered_;
+  X86Filter filter_{X86Filter::kDecode};
+  size_t held_ = 0;
+  uint32_t crc_ = static_cast<uint32_t>(crc32(0, nullptr, 0));
+};
+
 }  // namespace
 
-EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
-                             DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
-                             DecodeProgress* progress) {
+EntryProblem DecodeLzmaEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry,
+                             OutputFile& output, DecodeBuffers& buffers,
+                             const std::atomic<bool>& cancelled, DecodeProgress* progress) {
   const struct {
     int64_t offset, compressedSize, unpackedSize;
   } span{entry.dataOffset, entry.compressedSize, entry.unpackedSize};
   // A negative declared size (the table's int32) can take no byte at all.
   if (span.unpackedSize < 0) return EntryProblem::kLongerThanDeclared;
-  if (span.compressedSize < format::kLzmaOverhead) return EntryProblem::kDamagedStream;
-  unsigned char properties[format::kLzmaPropertiesSize];
+  const int headerSize = format::LzmaHeaderSize(method);
+  if (span.compressedSize < headerSize + format::kLzmaCheckSize) return EntryProblem::kDamagedStream;
+  unsigned char header[format::kLzmaFilterSize + format::kLzmaPropertiesSize];
   unsigned char check[format::kLzmaCheckSize];
-  if (!source.ReadAt(span.offset, properties, sizeof properties) ||
+  if (!source.ReadAt(span.offset, header, static_cast<size_t>(headerSize)) ||
       !source.ReadAt(span.offset + span.compressedSize - format::kLzmaCheckSize, check, sizeof check))
     return EntryProblem::kReadFailed;
+  const unsigned char filter = method == format::EntryMethod::kLzma ? header[0] : format::kLzmaNoFilter;
+  if (filter != format::kLzmaNoFilter && filter != format::kLzmaX86Filter)
+    return EntryProblem::kDamagedStream;
+  const unsigned char* properties = header + headerSize - format::kLzmaPropertiesSize;
   const uint32_t dictionary = format::GetUint32(properties + 1);
   if (dictionary > format::kMaxLzmaDictionary) return EntryProblem::kDamagedStream;
   // No match reaches further back than the entry's own start, so a window of
@@ -75,12 +126,13 @@ EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, Outp
   // Bad properties, or no memory for the window.
   if (!decoder.Start(properties, windowBytes)) return EntryProblem::kDamagedStream;
   CLzmaDec& state = decoder.state();
+  FilteredOutput sink(output, buffers.unpacked, filter == format::kLzmaX86Filter);
 
-  int64_t readAt = span.offset + format::kLzmaPropertiesSize;
-  int64_t unread = span.compressedSize - format::kLzmaOverhead;
+  const int64_t streamSize = span.compressedSize - headerSize - format::kLzmaCheckSize;
+  int64_t readAt = span.offset + headerSize;
+  int64_t unread = streamSize;
   size_t inPos = 0, inSize = 0;
   int64_t written = 0;
-  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
   for (;;) {
     if (cancelled.load(std::memory_order_relaxed)) return EntryProblem::kNone;  // the caller sees the flag
@@ -107,14 +159,12 @@ EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, Outp
     if (state.dicPos > limit) return EntryProblem::kLongerThanDeclared;
     const size_t produced = state.dicPos - start;
     if (produced > 0) {
-      if (!output.Write(state.dic + start, produced)) return EntryProblem::kWriteFailed;
-      crc = static_cast<uint32_t>(crc32(crc, state.dic + start, static_cast<uInt>(produced)));
+      if (!sink.Write(state.dic + start, produced)) return EntryProblem::kWriteFailed;
       written += static_cast<int64_t>(produced);
     }
     if (state.dicPos == state.dicBufSize) state.dicPos = 0;
     if (progress)
-      progress->OnConsumed(format::kLzmaPropertiesSize + (span.compressedSize - format::kLzmaOverhead) -
-                           unread - static_cast<int64_t>(inSize - inPos));
+      progress->OnConsumed(headerSize + streamSize - unread - static_cast<int64_t>(inSize - inPos));
     if (written == span.unpackedSize) break;
     // A step that moves nothing, or an end marker before the declared size:
     // the stream ends short.
@@ -126,7 +176,8 @@ EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, Outp
   // bytes are the ones that were packed.
   const bool ended = status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK;
   if (!ended || inPos != inSize || unread != 0) return EntryProblem::kDamagedStream;
-  if (crc != format::GetUint32(check)) return EntryProblem::kDamagedStream;
+  if (!sink.Finish()) return EntryProblem::kWriteFailed;
+  if (sink.crc() != format::GetUint32(check)) return EntryProblem::kDamagedStream;
   if (progress) progress->OnConsumed(span.compressedSize);
   return EntryProblem::kNone;
 }

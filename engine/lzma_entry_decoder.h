@@ -1,5 +1,6 @@
-// The LZMA method's decoder: one "1.20" entry (properties, raw stream, CRC-32
-// of the unpacked bytes). Built on the LZMA SDK's decoder (public domain).
+// The LZMA method's decoder: one entry of either LZMA layout (filter byte in
+// "1.21" only, properties, raw stream, CRC-32 of the unpacked bytes). Built on
+// the LZMA SDK's decoder (public domain).
 #pragma once
 #include "engine/entry_decoder.h"
 
@@ -8,7 +9,7 @@ namespace sfx {
 // Refuses a dictionary above format::kMaxLzmaDictionary; allocates a window
 // of at most the entry's unpacked size.
 // Otherwise as DecodeEntry.
-EntryProblem DecodeLzmaEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
+EntryProblem DecodeLzmaEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry, OutputFile& output,
                              DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
                              DecodeProgress* progress);
 

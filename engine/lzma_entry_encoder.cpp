@@ -2,9 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/lzma_allocator.h"
+#include "engine/x86_filter.h"
 
 extern "C" {
 #include "LzmaEnc.h"
@@ -13,6 +17,8 @@ extern "C" {
 namespace sfx {
 
 namespace {
+
+constexpr size_t kStageBytes = size_t{64} << 10;
 
 struct EncoderDeleter {
   void operator()(void* encoder) const {
@@ -23,13 +29,70 @@ using EncoderOwner = std::unique_ptr<void, EncoderDeleter>;
 
 // The SDK's callback tables come first, so that the SDK's pointer to them is
 // a pointer to the whole object.
+//
+// The source is read through a staging buffer: its first block decides the
+// entry's settings before the encoder starts, and machine code goes through
+// the x86 filter there, which holds back the few bytes of an instruction cut
+// by the block's end until the next block completes it.
 struct Input {
   ISeqInStream table;
   File* source;
-  uint32_t crc;
-  int64_t consumed;
-  bool failed;  // unreadable, or grown past what the format holds
+  std::vector<unsigned char> staged;
+  X86Filter filter{X86Filter::kEncode};
+  bool filterMachineCode = false;  // the layout has the filter byte
+  bool classified = false;
+  bool filtering = false;
+  size_t served = 0;  // staged bytes handed to the encoder
+  size_t ready = 0;   // staged bytes final (filtered where filtering)
+  size_t filled = 0;  // staged bytes read
+  bool ended = false;  // the source has no more bytes
+  uint32_t crc = 0;  // of the bytes read, before filtering
+  int64_t consumed = 0;
+  bool failed = false;  // unreadable, or grown past what the format holds
+
+  // Reads the next block behind what is not handed over yet; the first
+  // block also decides whether the entry is filtered. False on a read error.
+  bool Refill() {
+    std::memmove(staged.data(), staged.data() + served, filled - served);
+    filled -= served;
+    served = 0;
+    while (filled < staged.size()) {
+      size_t got = 0;
+      if (!source->Read(staged.data() + filled, staged.size() - filled, &got) ||
+          consumed + static_cast<int64_t>(got) > format::kMaxOffset)
+        return false;
+      if (got == 0) {
+        ended = true;
+        break;
+      }
+      crc = crc32(crc, staged.data() + filled, static_cast<uInt>(got));
+      consumed += static_cast<int64_t>(got);
+      filled += got;
+    }
+    if (!classified) {
+      filtering = filterMachineCode && IsX86MachineCode(staged.data(), filled);
+      classified = true;
+    }
+    // The filter holds back at most 4 bytes; at the end they go out as they are.
+    ready = filtering ? filter.Convert(staged.data(), filled) : filled;
+    if (ended) ready = filled;
+    return true;
+  }
 };
+
+SRes ReadSource(void* p, void* buffer, size_t* size) {
+  Input& in = *static_cast<Input*>(p);
+  if (in.served == in.ready && !in.ended && !in.Refill()) {
+    in.failed = true;
+    *size = 0;
+    return SZ_ERROR_READ;
+  }
+  const size_t count = std::min(*size, in.ready - in.served);
+  std::memcpy(buffer, in.staged.data() + in.served, count);
+  in.served += count;
+  *size = count;
+  return SZ_OK;
+}
 
 struct Output {
   ISeqOutStream table;
@@ -43,21 +106,6 @@ struct Progress {
   EntrySink* sink;
   bool stopped;
 };
-
-SRes ReadSource(void* p, void* buffer, size_t* size) {
-  Input& in = *static_cast<Input*>(p);
-  size_t got = 0;
-  if (!in.source->Read(buffer, *size, &got) ||
-      in.consumed + static_cast<int64_t>(got) > format::kMaxOffset) {
-    in.failed = true;
-    *size = 0;
-    return SZ_ERROR_READ;
-  }
-  in.crc = crc32(in.crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(got));
-  in.consumed += static_cast<int64_t>(got);
-  *size = got;
-  return SZ_OK;
-}
 
 size_t WriteSink(void* p, const void* data, size_t size) {
   Output& out = *static_cast<Output*>(p);
@@ -81,12 +129,24 @@ SRes ReportProgress(void* p, UInt64 inSize, UInt64) {
 
 }  // namespace
 
-EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink& sink) {
+EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink& sink,
+                                   bool withFilterByte) {
   EntryCompression result;
   if (sink.Stopping()) {
     result.outcome = EntryCompression::kStopped;
     return result;
   }
+  Input in;
+  in.table.Read = ReadSource;
+  in.source = &source;
+  in.staged.resize(kStageBytes);
+  in.filterMachineCode = withFilterByte;
+  in.crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  if (!in.Refill()) {
+    result.outcome = EntryCompression::kReadFailed;
+    return result;
+  }
+
   EncoderOwner encoder(LzmaEnc_Create(LzmaHeapAllocator()));
   if (!encoder) return result;  // kFailed
   CLzmaEncProps props;
@@ -96,27 +156,36 @@ EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink
   // Smaller entries get a dictionary just large enough for them.
   props.reduceSize = sourceLength > 0 && sourceLength < 0xFFFFFFFF ? static_cast<UInt32>(sourceLength) : 1;
   props.fb = kLzmaNiceLength;
+  // Machine code keeps the 4-byte position context that suits its
+  // instruction layout; other data (class files, archives, text) comes out
+  // smaller without it. The first layout always used 4.
+  props.pb = withFilterByte && !in.filtering ? 0 : 2;
   props.writeEndMark = 0;
   props.numThreads = 1;
   if (LzmaEnc_SetProps(encoder.get(), &props) != SZ_OK) return result;
 
-  unsigned char header[format::kLzmaPropertiesSize];
-  SizeT headerSize = sizeof header;
-  if (LzmaEnc_WriteProperties(encoder.get(), header, &headerSize) != SZ_OK ||
-      headerSize != sizeof header)
+  unsigned char header[format::kLzmaFilterSize + format::kLzmaPropertiesSize];
+  unsigned char* properties = header;
+  if (withFilterByte) {
+    header[0] = in.filtering ? format::kLzmaX86Filter : format::kLzmaNoFilter;
+    properties = header + format::kLzmaFilterSize;
+  }
+  SizeT propertiesSize = format::kLzmaPropertiesSize;
+  if (LzmaEnc_WriteProperties(encoder.get(), properties, &propertiesSize) != SZ_OK ||
+      propertiesSize != format::kLzmaPropertiesSize)
     return result;
-  if (!sink.Write(header, sizeof header)) {
+  const size_t headerSize = static_cast<size_t>(properties - header) + format::kLzmaPropertiesSize;
+  if (!sink.Write(header, headerSize)) {
     result.outcome = EntryCompression::kWriteFailed;
     return result;
   }
 
-  Input in{{ReadSource}, &source, static_cast<uint32_t>(crc32(0, nullptr, 0)), 0, false};
   Output out{{WriteSink}, &sink, 0, false};
   Progress progress{{ReportProgress}, &sink, false};
   const SRes status = LzmaEnc_Encode(encoder.get(), &out.table, &in.table, &progress.table,
                                      LzmaHeapAllocator(), LzmaHeapAllocator());
   result.consumed = in.consumed;
-  result.produced = static_cast<int64_t>(sizeof header) + out.produced;
+  result.produced = static_cast<int64_t>(headerSize) + out.produced;
   if (progress.stopped) {
     result.outcome = EntryCompression::kStopped;
   } else if (in.failed) {

@@ -1,6 +1,6 @@
-// The LZMA method's encoder: one entry's data as the "1.20" format lays it
-// out (properties, raw stream without end marker, CRC-32 of the unpacked
-// bytes). Built on the LZMA SDK's encoder (public domain).
+// The LZMA method's encoder: one entry's data as engine/package_format.h lays
+// it out (filter byte, properties, raw stream without end marker, CRC-32 of
+// the unpacked bytes). Built on the LZMA SDK's encoder (public domain).
 #pragma once
 #include <cstdint>
 
@@ -22,6 +22,10 @@ constexpr uint64_t kLzmaEncoderBytes = uint64_t{12} * kLzmaDictionaryBytes;
 constexpr uint64_t kLzmaMemoryBudget = sizeof(void*) == 4 ? uint64_t{1} << 30 : uint64_t{4} << 30;
 constexpr int kMaxLzmaJobs = static_cast<int>(kLzmaMemoryBudget / kLzmaEncoderBytes);
 
-EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink& sink);
+// With `withFilterByte` ("1.21"), x86 and x86-64 programs and libraries
+// (judged by their header) go through the x86 filter; without it the entry
+// has the first layout ("1.20"), unfiltered.
+EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink& sink,
+                                   bool withFilterByte);
 
 }  // namespace sfx

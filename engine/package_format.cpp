@@ -70,11 +70,19 @@ void PutUint32(uint32_t value, unsigned char* out) { le::Put32(out, value); }
 uint32_t GetUint32(const unsigned char* in) { return le::Get32(in); }
 
 const char16_t* VersionText(EntryMethod method) {
-  return method == EntryMethod::kLzma ? kVersionLzma : kVersion;
+  switch (method) {
+    case EntryMethod::kLzma:
+      return kVersionLzma;
+    case EntryMethod::kLzmaWithoutFilter:
+      return kVersionLzmaWithoutFilter;
+    case EntryMethod::kZlib:
+      break;
+  }
+  return kVersion;
 }
 
 bool MethodOfVersion(const unsigned char* field, EntryMethod* method) {
-  for (EntryMethod known : {EntryMethod::kZlib, EntryMethod::kLzma}) {
+  for (EntryMethod known : {EntryMethod::kZlib, EntryMethod::kLzma, EntryMethod::kLzmaWithoutFilter}) {
     if (MatchesUnits(field, VersionText(known), kVersionUnits)) {
       *method = known;
       return true;

@@ -15,8 +15,10 @@
 //
 // The version names the method of every entry's data:
 //   "1.10"  a zlib stream (level 6, default window, memory level, strategy).
-//   "1.20"  an LZMA entry, so that a reader that knows only zlib refuses the
+//   "1.21"  an LZMA entry, so that a reader that knows only zlib refuses the
 //           package instead of inflating garbage:
+//             filter       1 byte: 0 none, 1 the x86 filter (engine/x86_filter.h)
+//                          undone on the decoded bytes
 //             properties   1 byte, lc + 9 * (lp + 5 * pb)
 //             dictionary   uint32 LE, bytes
 //             stream       raw LZMA without end marker, decoding to exactly the
@@ -25,6 +27,8 @@
 //           The compressed size counts all of it. A reader refuses a
 //           dictionary above kMaxLzmaDictionary and never allocates more
 //           window than the entry's unpacked size (or 4 KiB).
+//   "1.20"  the first LZMA layout, still read: as "1.21" without the filter
+//           byte.
 // Packages written with the default method are "1.10" byte for byte.
 #pragma once
 #include <cstddef>
@@ -54,19 +58,27 @@ constexpr int kFirstMarkerDistance = 20;
 constexpr int kLastMarkerDistance = 9999;
 
 constexpr char16_t kVersion[] = u"1.10";      // zlib entries
-constexpr char16_t kVersionLzma[] = u"1.20";  // LZMA entries
+constexpr char16_t kVersionLzma[] = u"1.21";  // LZMA entries
+constexpr char16_t kVersionLzmaWithoutFilter[] = u"1.20";
 constexpr int kVersionUnits = 4;
 
-// How entry data is compressed; the trailer's version says which.
-enum class EntryMethod { kZlib, kLzma };
+// How entry data is compressed; the trailer's version says which. Builders
+// write kZlib or kLzma; kLzmaWithoutFilter is the first LZMA layout.
+enum class EntryMethod { kZlib, kLzma, kLzmaWithoutFilter };
 const char16_t* VersionText(EntryMethod method);
 // The method a version field names; false for a version this reader
 // does not know.
 bool MethodOfVersion(const unsigned char* field, EntryMethod* method);
 
+constexpr int kLzmaFilterSize = 1;      // "1.21" only
+constexpr unsigned char kLzmaNoFilter = 0;
+constexpr unsigned char kLzmaX86Filter = 1;
 constexpr int kLzmaPropertiesSize = 5;  // properties byte and dictionary size
 constexpr int kLzmaCheckSize = 4;
-constexpr int kLzmaOverhead = kLzmaPropertiesSize + kLzmaCheckSize;
+// Bytes of an LZMA entry before its stream.
+constexpr int LzmaHeaderSize(EntryMethod method) {
+  return (method == EntryMethod::kLzma ? kLzmaFilterSize : 0) + kLzmaPropertiesSize;
+}
 constexpr uint32_t kMaxLzmaDictionary = uint32_t{64} << 20;
 constexpr char16_t kMarker[] = u"!QUIB_SFX!";
 

@@ -23,6 +23,7 @@ namespace {
 
 using test::EncodePackage;
 using test::Exists;
+using test::MachineCodeLike;
 using test::MakeData;
 using test::RawEntry;
 using test::ReadBytes;
@@ -134,12 +135,14 @@ TEST(HostilePackageTest, StreamsAreBoundedByTheTable) {
   }
 }
 
-// The same for an LZMA package ("1.20"): one entry whose record says
+// The same for an LZMA package of `layout`: one entry whose record says
 // `unpacked` and `compressed` while its data is `data`, then a sound entry.
-std::string LzmaPackageWithRecord(const std::string& data, int32_t unpacked, int32_t compressed) {
-  std::string bytes = EncodePackage(kStub, {{u"x.bin", data, true}, {u"ok.txt", "fine"}}, true);
-  const int64_t record =
-      static_cast<int64_t>(kStub.size() + data.size() + test::LzmaEntryData("fine").size());
+std::string LzmaPackageWithRecord(test::Layout layout, const std::string& data, int32_t unpacked,
+                                  int32_t compressed) {
+  std::string bytes = EncodePackage(kStub, {{u"x.bin", data, true}, {u"ok.txt", "fine"}}, layout);
+  const size_t fine = layout == test::Layout::kLzma121 ? test::FilteredLzmaEntryData("fine", 0).size()
+                                                       : test::LzmaEntryData("fine").size();
+  const int64_t record = static_cast<int64_t>(kStub.size() + data.size() + fine);
   test::PutInt32At(bytes, record + 4, unpacked);
   test::PutInt32At(bytes, record + 8, compressed);
   return bytes;
@@ -190,18 +193,46 @@ TEST(HostilePackageTest, LzmaEntriesAreBoundedByTheTableAndChecked) {
        static_cast<int32_t>(zlibStream.size()), false},
       {"empty entry", test::LzmaEntryData(""), 0, static_cast<int32_t>(test::LzmaEntryData("").size()), true},
   };
-  for (const auto& c : kCases) {
-    std::string bytes = LzmaPackageWithRecord(c.data, c.unpacked, c.compressed);
+  auto check = [](test::Layout layout, const char* what, const std::string& data, int32_t unpacked,
+                  int32_t compressed, bool extracts) {
+    std::string bytes = LzmaPackageWithRecord(layout, data, unpacked, compressed);
     PackageArchive archive(std::make_unique<MemorySource>(bytes.data(), bytes.size()));
     RecordingOutput output;
     archive.SetOutput(output);
     EXPECT_EQ(archive.ExtractAll(L"dest", nullptr, nullptr),
-              c.extracts ? kResultSuccess : kResultWriteFailed) << c.what;
+              extracts ? kResultSuccess : kResultWriteFailed) << what;
     const RecordingOutput::Record& x = output.files[L"dest\\x.bin"];
-    EXPECT_LE(x.written, static_cast<size_t>(c.unpacked < 0 ? 0 : c.unpacked)) << c.what;
-    EXPECT_EQ(x.removed, !c.extracts) << c.what;
-    EXPECT_EQ(output.files[L"dest\\ok.txt"].written, 4u) << c.what << ": the other entry";
+    EXPECT_LE(x.written, static_cast<size_t>(unpacked < 0 ? 0 : unpacked)) << what;
+    EXPECT_EQ(x.removed, !extracts) << what;
+    EXPECT_EQ(output.files[L"dest\\ok.txt"].written, 4u) << what << ": the other entry";
+  };
+  // The same cases in both layouts: "1.21" has the filter byte (0) first.
+  for (const auto& c : kCases) {
+    check(test::Layout::kLzma120, c.what, c.data, c.unpacked, c.compressed, c.extracts);
+    check(test::Layout::kLzma121, c.what, '\0' + c.data, c.unpacked, c.compressed + 1, c.extracts);
   }
+  // The filter byte of "1.21": the x86 filter undone before the check, an
+  // unknown filter refused, the filter claimed for bytes that were not
+  // filtered caught by the check.
+  const std::string code = MachineCodeLike(200000, 24);
+  const std::string filtered = test::FilteredLzmaEntryData(code, 1);
+  const int32_t codeSize = static_cast<int32_t>(code.size());
+  const int32_t filteredSize = static_cast<int32_t>(filtered.size());
+  std::string unknownFilter = filtered;
+  unknownFilter[0] = 2;
+  std::string claimedFilter = test::FilteredLzmaEntryData(code, 0);
+  claimedFilter[0] = 1;
+  const struct {
+    const char* what;
+    const std::string& data;
+    bool extracts;
+  } kFilterCases[] = {
+      {"x86 filter", filtered, true},
+      {"unknown filter", unknownFilter, false},
+      {"x86 filter claimed for unfiltered bytes", claimedFilter, false},
+  };
+  for (const auto& c : kFilterCases)
+    check(test::Layout::kLzma121, c.what, c.data, codeSize, filteredSize, c.extracts);
 }
 
 // The version names the method: LZMA data in a "1.10" package is a damaged
@@ -216,7 +247,7 @@ TEST(HostilePackageTest, TheVersionNamesTheMethod) {
   zlibReader.SetOutput(output);
   EXPECT_EQ(zlibReader.ExtractAll(L"dest", nullptr, nullptr), kResultWriteFailed);
 
-  std::string unknown = EncodePackage(kStub, {{u"x.bin", data}}, true);
+  std::string unknown = EncodePackage(kStub, {{u"x.bin", data}}, test::Layout::kLzma121);
   const test::TrailerLayout trailer(unknown.size());
   unknown[trailer.version + 2 * 3] = '9';  // "1.29"
   PackageArchive reader(std::make_unique<MemorySource>(unknown.data(), unknown.size()));

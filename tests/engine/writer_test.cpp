@@ -11,6 +11,7 @@ namespace sfx {
 namespace {
 
 using test::DecodePackage;
+using test::MachineCodeLike;
 using test::MakeData;
 using test::ReadBytes;
 using test::TempFolder;
@@ -88,6 +89,7 @@ TEST(WriterTest, RoundTripOfMixedSourcesInTableOrder) {
       {L"empty.dat", ""},
       {L"docs\\readme.txt", MakeData(300000, 2, true)},
       {L"big.bin", MakeData(2 << 20, 3, false)},
+      {L"bin\\tool", MachineCodeLike(200000, 4)},
   };
   PackageArchive archive;
   if (lzma) archive.SetEntryMethod(format::EntryMethod::kLzma);
@@ -99,7 +101,7 @@ TEST(WriterTest, RoundTripOfMixedSourcesInTableOrder) {
   // Decoded by the independent decoder, and read back by the engine.
   auto package = DecodePackage(ReadBytes(dir / L"out.exe"));
   ASSERT_EQ(package.error, "");
-  EXPECT_EQ(package.version, lzma ? u"1.20" : u"1.10");
+  EXPECT_EQ(package.version, lzma ? u"1.21" : u"1.10");
   PackageArchive reader(dir / L"out.exe");
   ASSERT_EQ(reader.ExtractAll(dir / L"back", nullptr, nullptr), kResultSuccess);
   for (const auto& [name, data] : kFiles) EXPECT_TRUE(ReadBytes(dir / (L"back\\" + name)) == data);
@@ -113,9 +115,13 @@ TEST(WriterTest, RoundTripOfMixedSourcesInTableOrder) {
     EXPECT_EQ(entry.dataOffset, expectedOffset) << "streams follow each other with no gap";
     expectedOffset += entry.compressedSize;
   }
-  // zlib: an 8-byte stream; LZMA: properties, the range coder's 5-byte
-  // flush and the check.
-  EXPECT_EQ(package.entries[1].compressedSize, lzma ? 14 : 8) << "an empty source";
+  // zlib: an 8-byte stream; LZMA: filter byte, properties, the range
+  // coder's 5-byte flush and the check.
+  EXPECT_EQ(package.entries[1].compressedSize, lzma ? 15 : 8) << "an empty source";
+  if (lzma) {  // only the program goes through the x86 filter
+    for (size_t i = 0; i < kFiles.size(); ++i)
+      EXPECT_EQ(package.entries[i].lzmaFilter, i + 1 == kFiles.size() ? 1 : 0) << i;
+  }
   EXPECT_EQ(package.storedChecksum, package.actualChecksum);
   }
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 #include "LzmaDec.h"
@@ -155,7 +156,7 @@ ISzAlloc g_sdkAllocator = {SdkAlloc, SdkFree};
 // Decodes an LZMA entry's data with the SDK's one-call decoder: exactly
 // `unpacked` bytes, the stream ending at the check, the check matching.
 bool DecodeLzma(const std::string& bytes, int64_t offset, int64_t size, int64_t unpacked,
-                std::string* out) {
+                std::string* out, int filter = 0) {
   if (size < 9 || unpacked < 0) return false;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
   out->assign(static_cast<size_t>(unpacked), '\0');
@@ -169,6 +170,8 @@ bool DecodeLzma(const std::string& bytes, int64_t offset, int64_t size, int64_t 
                  &g_sdkAllocator) != SZ_OK ||
       outLength != static_cast<SizeT>(unpacked) || inLength != static_cast<SizeT>(size - 9))
     return false;
+  if (filter == 1) *out = X86Reference(*out, false);
+  else if (filter != 0) return false;
   uint32_t check = 0;
   for (int i = 0; i < 4; ++i) check |= static_cast<uint32_t>(data[size - 4 + i]) << (8 * i);
   return check == crc32(0, reinterpret_cast<const Bytef*>(out->data()), static_cast<uInt>(out->size()));
@@ -196,6 +199,66 @@ std::string LzmaEntryData(const std::string& data, uint32_t dictionary) {
   return out;
 }
 
+std::string MachineCodeLike(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string data(64, '\0');
+  data.replace(0, 4, "\x7F" "ELF");
+  data[4] = 2;   // 64-bit
+  data[5] = 1;   // little-endian
+  data[18] = 62;  // x86-64
+  const int32_t targets[] = {0x1000, 0x20000, 0x7FFFF0, -0x400, 0x3000000};
+  while (data.size() < 64 + size) {
+    switch (random() % 4) {
+      case 0:
+      case 1: {  // a call or jump to one of the targets, seen from here
+        data += static_cast<char>(random() % 2 ? 0xE8 : 0xE9);
+        const int32_t displacement = targets[random() % 5] - static_cast<int32_t>(data.size() + 4);
+        data.append(reinterpret_cast<const char*>(&displacement), 4);
+        break;
+      }
+      case 2:  // an opcode byte inside a displacement
+        data += std::string("\xE8\xE8\x10\x00\x00", 5);
+        break;
+      default:
+        for (int k = random() % 8; k >= 0; --k) data += static_cast<char>(random() % 0xE0);
+    }
+  }
+  data.resize(64 + size);
+  data[data.size() - 3] = static_cast<char>(0xE8);
+  return data;
+}
+
+std::string X86Reference(std::string data, bool encode) {
+  constexpr int64_t kRange = int64_t{1} << 25;
+  for (size_t i = 0; i + 5 <= data.size();) {
+    const auto op = static_cast<unsigned char>(data[i]);
+    if (op != 0xE8 && op != 0xE9) {
+      ++i;
+      continue;
+    }
+    const auto top = static_cast<unsigned char>(data[i + 4]);
+    if (top == 0x00 || top == 0xFF) {
+      int32_t displacement = 0;
+      std::memcpy(&displacement, &data[i + 1], 4);  // x86 hosts: little-endian
+      const int64_t next = static_cast<int64_t>(i) + 5;
+      int64_t value = encode ? displacement + next : displacement - next;
+      value = ((value % kRange) + kRange) % kRange;
+      if (value >= kRange / 2) value -= kRange;
+      const auto converted = static_cast<int32_t>(value);
+      std::memcpy(&data[i + 1], &converted, 4);
+    }
+    i += 5;
+  }
+  return data;
+}
+
+std::string FilteredLzmaEntryData(const std::string& data, unsigned char filter) {
+  std::string entry = LzmaEntryData(filter == 1 ? X86Reference(data, true) : data);
+  const uint32_t check = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  for (int i = 0; i < 4; ++i) entry[entry.size() - 4 + i] = static_cast<char>(check >> (8 * i));
+  return static_cast<char>(filter) + entry;
+}
+
 std::string Deflate(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
@@ -217,11 +280,14 @@ void PutDigitsAt(std::string& bytes, int64_t at, int64_t value, int digits) {
   }
 }
 
-std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries, bool lzma) {
+std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries, Layout layout) {
   std::string out = stub;
   std::string table;
   for (const RawEntry& entry : entries) {
-    std::string stream = entry.rawStream ? entry.data : lzma ? LzmaEntryData(entry.data) : Deflate(entry.data);
+    std::string stream = entry.rawStream                 ? entry.data
+                         : layout == Layout::kLzma120 ? LzmaEntryData(entry.data)
+                         : layout == Layout::kLzma121 ? FilteredLzmaEntryData(entry.data, 0)
+                                                      : Deflate(entry.data);
     std::string record(12, '\0');
     PutInt32At(record, 0, static_cast<int32_t>(out.size()));
     PutInt32At(record, 4, static_cast<int32_t>(entry.rawStream ? 0 : entry.data.size()));
@@ -236,7 +302,10 @@ std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& 
   std::string count(4, '\0');
   PutInt32At(count, 0, static_cast<int32_t>(entries.size()));
   out += count;
-  out += lzma ? std::string("1\0.\0" "2\0" "0\0", 8) : std::string("1\0.\0" "1\0" "0\0", 8);
+  const char* version = layout == Layout::kLzma120 ? "1\0.\0" "2\0" "0\0"
+                        : layout == Layout::kLzma121 ? "1\0.\0" "2\0" "1\0"
+                                                     : "1\0.\0" "1\0" "0\0";
+  out += std::string(version, 8);
   out += std::string("!\0Q\0U\0I\0B\0_\0S\0F\0X\0!\0", 20);
   uint32_t sum = 0;
   for (unsigned char b : out) {
@@ -256,8 +325,9 @@ DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords) {
   const int64_t trailer = length - 78;
   if (UnitsAt(bytes, trailer + 12, 10) != u"!QUIB_SFX!") return package.error = "no marker", package;
   package.version = UnitsAt(bytes, trailer + 4, 4);
-  const bool lzma = package.version == u"1.20";
-  if (!lzma && package.version != u"1.10") return package.error = "bad version", package;
+  const bool lzma120 = package.version == u"1.20";
+  const bool lzma121 = package.version == u"1.21";
+  if (!lzma120 && !lzma121 && package.version != u"1.10") return package.error = "bad version", package;
   package.count = Int32At(bytes, trailer);
   package.storedChecksum = static_cast<uint32_t>(DigitsAt(bytes, trailer + 32, 13));
   package.storedPosition = DigitsAt(bytes, trailer + 58, 10);
@@ -279,8 +349,16 @@ DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords) {
     entry.dataOffset = Int32At(bytes, cursor);
     entry.unpackedSize = Int32At(bytes, cursor + 4);
     entry.compressedSize = Int32At(bytes, cursor + 8);
-    if (lzma ? !DecodeLzma(bytes, entry.dataOffset, entry.compressedSize, entry.unpackedSize, &entry.data)
-             : !Inflate(bytes, entry.dataOffset, entry.compressedSize, &entry.data))
+    bool decoded;
+    if (lzma121 && entry.compressedSize > 0) {
+      entry.lzmaFilter = static_cast<unsigned char>(bytes[entry.dataOffset]);
+      decoded = DecodeLzma(bytes, entry.dataOffset + 1, entry.compressedSize - 1, entry.unpackedSize,
+                           &entry.data, entry.lzmaFilter);
+    } else {
+      decoded = lzma120 ? DecodeLzma(bytes, entry.dataOffset, entry.compressedSize, entry.unpackedSize, &entry.data)
+                        : !lzma121 && Inflate(bytes, entry.dataOffset, entry.compressedSize, &entry.data);
+    }
+    if (!decoded)
       package.error = "data of entry " + std::to_string(k) + " does not decode whole";
     package.entries.insert(package.entries.begin(), std::move(entry));
   }

@@ -34,6 +34,10 @@ bool ResizeFile(const std::wstring& path, uint64_t size);
 bool RenameOver(const std::wstring& from, const std::wstring& to);
 // Deterministic test data: `size` bytes, compressible or random-looking.
 std::string MakeData(size_t size, uint32_t seed, bool compressible);
+// An x86-64 ELF header, then `size` bytes that look like code: calls and
+// jumps (E8/E9) to a few targets near and far, opcode bytes inside
+// displacements, and an E8 among the last four bytes.
+std::string MachineCodeLike(size_t size, uint32_t seed);
 
 struct DecodedEntry {
   std::u16string name;
@@ -41,11 +45,12 @@ struct DecodedEntry {
   int32_t unpackedSize = 0;
   int32_t compressedSize = 0;
   std::string data;  // inflated
+  int lzmaFilter = -1;  // "1.21": the entry's filter byte
 };
 
 struct DecodedPackage {
   std::string error;  // empty when the package decoded cleanly
-  std::u16string version;  // "1.10": zlib entries, "1.20": LZMA entries
+  std::u16string version;  // "1.10": zlib entries, "1.20"/"1.21": LZMA entries
   int32_t count = 0;
   uint32_t storedChecksum = 0;
   uint32_t actualChecksum = 0;  // the byte sum reduced after every byte
@@ -68,11 +73,14 @@ struct RawEntry {
   bool rawStream = false;
 };
 
+// The layout EncodePackage writes: "1.10", "1.20" (LZMA entries without
+// the filter byte) or "1.21" (LZMA entries with the filter byte, 0 here).
+enum class Layout { kZlib, kLzma120, kLzma121 };
 // Builds package bytes independently of the engine: `stub`, then each
-// entry's zlib stream (level 6) or, with `lzma`, its LZMA entry data
-// (LzmaEntryData), the table and the trailer ("1.10" or "1.20").
+// entry's zlib stream (level 6) or LZMA entry data (LzmaEntryData, after a
+// zero filter byte in "1.21"), the table and the trailer.
 std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries,
-                          bool lzma = false);
+                          Layout layout = Layout::kZlib);
 std::string Deflate(const std::string& data);
 // An LZMA entry's data made with the LZMA SDK's one-call encoder: properties
 // (lc 3, lp 0, pb 2, `dictionary`), the raw stream without end marker, the
@@ -81,6 +89,14 @@ std::string LzmaEntryData(const std::string& data, uint32_t dictionary = uint32_
 // Offset of the dictionary size in an LZMA entry's data, and of its stream.
 constexpr int64_t kLzmaDictionaryAt = 1;
 constexpr int64_t kLzmaStreamAt = 5;
+// A "1.21" LZMA entry's data: the filter byte `filter` (1: `data` goes
+// through X86Reference first), then as LzmaEntryData, its check over `data`.
+std::string FilteredLzmaEntryData(const std::string& data, unsigned char filter);
+// The x86 filter written out plainly from its definition, whole buffer at
+// once: E8/E9 followed by a displacement whose top byte is 00 or FF gets the
+// displacement plus (encode) or minus (decode) the offset after it, wrapped
+// into the signed 25-bit range; the four displacement bytes are skipped.
+std::string X86Reference(std::string data, bool encode);
 
 // Offsets of the trailer fields in a package whose trailer ends the file.
 struct TrailerLayout {

@@ -23,9 +23,10 @@ int main(int argc, char** argv) {
       {{u"raw", sfx::test::MakeData(64, 2, false), true}},
   };
   int n = 0;
-  for (const bool lzma : {false, true}) {
+  using sfx::test::Layout;
+  for (const Layout layout : {Layout::kZlib, Layout::kLzma120, Layout::kLzma121}) {
     for (const auto& entries : packages) {
-      std::string bytes = EncodePackage(stub, entries, lzma);
+      std::string bytes = EncodePackage(stub, entries, layout);
       for (int variant = 0; variant < 2; ++variant) {
         if (variant == 1) bytes += std::string(100, '\x55');  // appended data
         std::ofstream(std::string(argv[1]) + "/seed" + std::to_string(n++), std::ios::binary)
