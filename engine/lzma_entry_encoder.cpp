@@ -127,6 +127,54 @@ SRes ReportProgress(void* p, UInt64 inSize, UInt64) {
   return SZ_OK;
 }
 
+// Literal and position context bits (lp, pb) for data that is not machine
+// code. Class files, archives and text do best without position context;
+// memory images of 4- or 8-byte records with it. An entry of
+// kTrialFromBytes or more tries each on a sample from its middle with the
+// encoder's fast mode (a few hundredths of a second) and keeps the one that
+// came out smallest: the same bytes in give the same choice on every system.
+struct ContextBits {
+  int lp, pb;
+};
+constexpr ContextBits kContextCandidates[] = {{0, 0}, {2, 2}, {3, 3}};
+constexpr int64_t kTrialFromBytes = int64_t{1} << 20;
+constexpr size_t kTrialSampleBytes = size_t{256} << 10;
+
+ContextBits ChooseContextBits(File& source, int64_t sourceLength) {
+  const ContextBits fallback = kContextCandidates[0];
+  if (sourceLength < kTrialFromBytes) return fallback;
+  const int64_t start = source.Position();
+  std::vector<unsigned char> sample(kTrialSampleBytes);
+  // ReadAt may move the file position on some systems: put it back.
+  const bool read = start >= 0 &&
+                    source.ReadAt(start + (sourceLength - static_cast<int64_t>(sample.size())) / 2,
+                                  sample.data(), sample.size());
+  if (!source.Seek(start) || !read) return fallback;
+  std::vector<unsigned char> out(sample.size() + sample.size() / 2 + 4096);
+  ContextBits best = fallback;
+  SizeT bestSize = ~SizeT{0};
+  for (const ContextBits& candidate : kContextCandidates) {
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.level = 1;
+    props.dictSize = static_cast<UInt32>(sample.size());
+    props.lc = 3;
+    props.lp = candidate.lp;
+    props.pb = candidate.pb;
+    props.numThreads = 1;
+    SizeT outSize = out.size();
+    unsigned char header[format::kLzmaPropertiesSize];
+    SizeT headerSize = sizeof header;
+    if (LzmaEncode(out.data(), &outSize, sample.data(), sample.size(), &props, header, &headerSize, 0,
+                   nullptr, LzmaHeapAllocator(), LzmaHeapAllocator()) == SZ_OK &&
+        outSize < bestSize) {
+      bestSize = outSize;
+      best = candidate;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink& sink,
@@ -156,10 +204,13 @@ EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink
   // Smaller entries get a dictionary just large enough for them.
   props.reduceSize = sourceLength > 0 && sourceLength < 0xFFFFFFFF ? static_cast<UInt32>(sourceLength) : 1;
   props.fb = kLzmaNiceLength;
-  // Machine code keeps the 4-byte position context that suits its
-  // instruction layout; other data (class files, archives, text) comes out
-  // smaller without it. The first layout always used 4.
-  props.pb = withFilterByte && !in.filtering ? 0 : 2;
+  // Machine code keeps lp 0, pb 2, which suit its instruction layout (as the
+  // first layout did for everything).
+  if (withFilterByte && !in.filtering) {
+    const ContextBits bits = ChooseContextBits(source, sourceLength);
+    props.lp = bits.lp;
+    props.pb = bits.pb;
+  }
   props.writeEndMark = 0;
   props.numThreads = 1;
   if (LzmaEnc_SetProps(encoder.get(), &props) != SZ_OK) return result;

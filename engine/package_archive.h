@@ -177,7 +177,7 @@ class PackageArchive {
   void SetWriteJobs(int jobs, size_t windowBytes = 0);
   static constexpr size_t kDefaultWriteWindowPerJob = size_t{16} << 20;
   // How entries are compressed: zlib (the default, a "1.10" package) or
-  // LZMA (a "1.20" package, which readers that know only zlib refuse).
+  // LZMA (a "1.21" package, which readers that know only zlib refuse).
   void SetEntryMethod(format::EntryMethod method) { writeMethod_ = method; }
   format::EntryMethod WriteMethod() const { return writeMethod_; }
   // Appends entry data, table and trailer to `file`, which is open for

@@ -1,6 +1,6 @@
 // Writes the fuzzer's seed corpus: small packages made with the independent
-// encoder, sound and slightly damaged, with zlib ("1.10") and LZMA ("1.20")
-// entries.
+// encoder, sound and slightly damaged, with zlib ("1.10") and LZMA entries of
+// both layouts ("1.20", "1.21", one of them through the x86 filter).
 #include <fstream>
 #include <iostream>
 
@@ -23,16 +23,22 @@ int main(int argc, char** argv) {
       {{u"raw", sfx::test::MakeData(64, 2, false), true}},
   };
   int n = 0;
-  using sfx::test::Layout;
-  for (const Layout layout : {Layout::kZlib, Layout::kLzma120, Layout::kLzma121}) {
-    for (const auto& entries : packages) {
-      std::string bytes = EncodePackage(stub, entries, layout);
-      for (int variant = 0; variant < 2; ++variant) {
-        if (variant == 1) bytes += std::string(100, '\x55');  // appended data
-        std::ofstream(std::string(argv[1]) + "/seed" + std::to_string(n++), std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      }
+  auto write = [&](std::string bytes) {
+    for (int variant = 0; variant < 2; ++variant) {
+      if (variant == 1) bytes += std::string(100, '\x55');  // appended data
+      std::ofstream(std::string(argv[1]) + "/seed" + std::to_string(n++), std::ios::binary)
+          .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-  }
+  };
+  using sfx::test::Layout;
+  for (const Layout layout : {Layout::kZlib, Layout::kLzma120, Layout::kLzma121})
+    for (const auto& entries : packages) write(EncodePackage(stub, entries, layout));
+  // A filtered program: its data stored as made, the record's unpacked size set.
+  const std::string code = sfx::test::MachineCodeLike(3000, 3);
+  const std::string data = sfx::test::FilteredLzmaEntryData(code, 1);
+  std::string bytes = EncodePackage(stub, {{u"tool", data, true}}, Layout::kLzma121);
+  sfx::test::PutInt32At(bytes, static_cast<int64_t>(stub.size() + data.size()) + 4,
+                        static_cast<int32_t>(code.size()));
+  write(bytes);
   return 0;
 }
