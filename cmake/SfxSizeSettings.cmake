@@ -10,7 +10,10 @@ endforeach()
 # The code is built without exceptions: nothing in the programs catches one
 # (common/lean_runtime.cpp ends the program where the library would throw), so
 # neither the exception runtime nor its unwinder and thread layer is linked.
-add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>")
+# Nor with type information: nothing asks for it (no dynamic_cast or typeid),
+# and each polymorphic class's would pull in the library's class-hierarchy
+# walkers (10 KB of the stub).
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>")
 # On i686 nothing reads the unwind tables then (x86_64 Windows needs its own
 # for every function, and keeps them).
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")

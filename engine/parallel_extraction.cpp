@@ -1,6 +1,6 @@
 #include "engine/parallel_extraction.h"
 
-#include <map>
+#include <vector>
 
 #include "common/upcase.h"
 #include "engine/entry_decoder.h"
@@ -32,17 +32,18 @@ ParallelExtraction::ParallelExtraction(PackageArchive& archive, std::wstring fol
   const int count = archive_.GetEntryCount();
   slots_.resize(static_cast<size_t>(count));
   // Entries that write the same file are decoded one after the other, in
-  // extraction order, so that the file ends as one thread would leave it.
-  std::map<std::u16string, int> lastWriter;
+  // extraction order (the last entry first), so that the file ends as one
+  // thread would leave it: each follows the nearest later entry of its file.
+  // A package holds at most kMaxEntries, so a plain scan finds it.
+  std::vector<std::u16string> keys(static_cast<size_t>(count));
   for (int k = count - 1; k >= 0; --k) {
     Slot& slot = slots_[static_cast<size_t>(k)];
     slot.regular = IsRegularEntryName(archive_.Entry(k).name);
     if (!slot.regular) continue;
-    auto [at, inserted] = lastWriter.emplace(FileKey(archive_.Entry(k).name), k);
-    if (!inserted) {
-      slot.follows = at->second;
-      at->second = k;
-    }
+    const std::u16string& key = keys[static_cast<size_t>(k)] = FileKey(archive_.Entry(k).name);
+    for (int later = k + 1; later < count && slot.follows < 0; ++later)
+      if (slots_[static_cast<size_t>(later)].regular && keys[static_cast<size_t>(later)] == key)
+        slot.follows = later;
   }
   reporting_ = count - 1;
   SkipToRegular(count - 1);

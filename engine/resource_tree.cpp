@@ -222,11 +222,19 @@ std::vector<uint8_t> LayOutResourceSection(const std::vector<Resource>& resource
     placeText(*type.type);
     for (const NameNode& name : type.names) placeText(*name.name);
   }
+  // Identical resources (string tables copied for more regions) share one
+  // copy of their bytes.
   std::vector<size_t> dataOffsets;
-  for (const Resource* resource : sorted) {
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    size_t same = 0;
+    while (same < i && sorted[same]->bytes != sorted[i]->bytes) ++same;
+    if (same < i) {
+      dataOffsets.push_back(dataOffsets[same]);
+      continue;
+    }
     end = static_cast<size_t>(AlignUp(end, kDataAlignment));
     dataOffsets.push_back(end);
-    end += resource->bytes.size();
+    end += sorted[i]->bytes.size();
   }
   if (uint64_t{sectionAddress} + end > 0xFFFFFFFFu) return {};
 

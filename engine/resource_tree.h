@@ -45,7 +45,8 @@ PeResult ReadResources(const PeImage& image, std::vector<Resource>* out);
 
 // The bytes of a resource section at address `sectionAddress` holding
 // `resources`: the directory tables (sorted as Windows' lookup needs them),
-// the data entries, the name texts, then each resource's bytes aligned to 8.
+// the data entries, the name texts, then each resource's bytes aligned to 8
+// (once for resources with identical bytes).
 // Empty when the section would not fit 32-bit addresses.
 std::vector<uint8_t> LayOutResourceSection(const std::vector<Resource>& resources,
                                            uint32_t sectionAddress);

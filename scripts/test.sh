@@ -12,6 +12,13 @@ status=0
 echo "== processor of the stub each builder carries"
 python3 scripts/check_stub_machine.py build/win64/builder/sfxbuild.exe amd64 || status=1
 python3 scripts/check_stub_machine.py build/win32/builder/sfxbuild.exe i386 || status=1
+echo "== stub size: every package starts with it"
+stub_limit=204800
+for arch in win64 win32; do
+  size=$(stat -c %s build/$arch/stub/sfxstub.exe)
+  echo "build/$arch/stub/sfxstub.exe: $size bytes (limit $stub_limit)"
+  [ "$size" -le $stub_limit ] || { echo "the $arch stub is larger than $stub_limit bytes"; status=1; }
+done
 echo "== GDI+ loaded from the system folder only, never imported"
 for arch in win64 win32; do
   python3 scripts/check_no_import.py gdiplus.dll build/$arch/builder/sfxbuild.exe \

@@ -33,6 +33,12 @@ std::wstring Upcased(std::wstring text) {
 HeldFolderOutput::HeldFolderOutput(const std::wstring& folder, HANDLE held)
     : prefix_(folder.empty() || folder.back() != L'\\' ? folder + L'\\' : folder), held_(held) {}
 
+HANDLE HeldFolderOutput::Created(const std::wstring& key) const {
+  for (const CreatedFolder& folder : folders_)
+    if (folder.key == key) return folder.handle.get();
+  return nullptr;
+}
+
 HANDLE HeldFolderOutput::FolderOf(const std::wstring& relativeFolder) {
   if (relativeFolder.empty()) return held_;
   std::lock_guard<Mutex> guard(lock_);
@@ -42,15 +48,16 @@ HANDLE HeldFolderOutput::FolderOf(const std::wstring& relativeFolder) {
     const size_t end = relativeFolder.find(L'\\', start);
     const std::wstring sofar = relativeFolder.substr(0, end);
     const std::wstring key = Upcased(sofar);
-    auto found = folders_.find(key);
-    if (found == folders_.end()) {
+    HANDLE found = Created(key);
+    if (found == nullptr) {
       const std::wstring name = sofar.substr(start);
       UniqueFileHandle made =
           OpenChild(parent, name, ChildOpen::kNewFolder, kSubfolderAccess, kFolderSharing);
       if (!made) return nullptr;
-      found = folders_.emplace(key, std::move(made)).first;
+      found = made.get();
+      folders_.push_back({key, std::move(made)});
     }
-    parent = found->second.get();
+    parent = found;
     if (end == std::wstring::npos) return parent;
     start = end + 1;
   }
@@ -76,9 +83,8 @@ void HeldFolderOutput::RemoveFile(const std::wstring& path) {
   HANDLE folder = held_;
   if (cut != std::wstring::npos) {
     std::lock_guard<Mutex> guard(lock_);
-    auto found = folders_.find(Upcased(relative.substr(0, cut)));
-    if (found == folders_.end()) return;
-    folder = found->second.get();
+    folder = Created(Upcased(relative.substr(0, cut)));
+    if (folder == nullptr) return;
   }
   // Deleted when this handle closes, right away.
   OpenChild(folder, relative.substr(cut == std::wstring::npos ? 0 : cut + 1), ChildOpen::kDeleteFile,

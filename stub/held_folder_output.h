@@ -6,9 +6,9 @@
 #pragma once
 #include <windows.h>
 
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/unique_handle.h"
 #include "common/worker_thread.h"
@@ -38,9 +38,18 @@ class HeldFolderOutput : public ExtractionOutput {
   std::wstring prefix_;  // the folder and a backslash
   HANDLE held_;
   Mutex lock_;  // guards folders_
-  // Subfolders this object created, by their upcased relative path, held
-  // open so that each file below is created relative to them.
-  std::map<std::wstring, UniqueFileHandle> folders_;
+  // The subfolder this object created at the upcased relative path `key`,
+  // or null.
+  HANDLE Created(const std::wstring& key) const;
+
+  struct CreatedFolder {
+    std::wstring key;  // the upcased relative path
+    UniqueFileHandle handle;
+  };
+  // Subfolders this object created, held open so that each file below is
+  // created relative to them. A package's few hundred entries at most lie in
+  // fewer folders: a list searched in turn serves.
+  std::vector<CreatedFolder> folders_;
 };
 
 }  // namespace sfx

@@ -253,6 +253,35 @@ TEST(PeResourceTest, DirectoriesAreInTheOrderWindowsSearches) {
   EXPECT_EQ(Get32(name1 + 32), 0x0409u);
 }
 
+// The string tables copied for more regions are byte for byte the same: the
+// section stores their bytes once and every copy's entry points at them,
+// also after the image is rewritten.
+TEST(PeResourceTest, IdenticalResourcesShareOneCopyOfTheirBytes) {
+  const std::vector<uint8_t> table = Bytes(600, 7);
+  const std::vector<Resource> resources = {
+      Make(Id(6), Id(1), 0x0409, table), Make(Id(6), Id(1), 0x0007, Bytes(600, 8)),
+      Make(Id(6), Id(1), 0x0009, table), Make(Id(6), Id(2), 0x0409, table)};
+  const std::vector<uint8_t> section = pe::LayOutResourceSection(resources, 0x5000);
+  ASSERT_FALSE(section.empty());
+  EXPECT_LT(section.size(), 3 * table.size()) << "two distinct byte strings, not four";
+  // Root -> type 6 -> names 1 (languages 0x0007, 0x0009, 0x0409) and 2.
+  const uint8_t* type6 = &section[Get32(&section[16 + 4]) & 0x7FFFFFFF];
+  auto dataAddress = [&](int name, int language) {
+    const uint8_t* names = &section[Get32(type6 + 16 + 8 * name + 4) & 0x7FFFFFFF];
+    return Get32(&section[Get32(names + 16 + 8 * language + 4)]);
+  };
+  EXPECT_EQ(dataAddress(0, 1), dataAddress(0, 2));
+  EXPECT_EQ(dataAddress(1, 0), dataAddress(0, 2));
+  EXPECT_NE(dataAddress(0, 0), dataAddress(0, 2));
+
+  std::vector<uint8_t> bytes = MakeImage({true, true}, resources).bytes;
+  ASSERT_EQ(StoreSplash(&bytes, Bytes(900, 3)), PeResult::kOk);
+  std::vector<Resource> expected = resources;
+  expected.push_back(Splash(Bytes(900, 3)));
+  ExpectSameResources(ResourcesOf(bytes), expected);
+  ExpectConsistentLayout(bytes);
+}
+
 // A change to a valid image and the result it must give.
 struct Damage {
   const char* what;
