@@ -28,6 +28,11 @@ ListFile& ListFile::Folder(const std::wstring& path, const std::wstring& root) {
   return *this;
 }
 
+ListFile& ListFile::Method(const std::wstring& name) {
+  text_ += L"method=" + name + L"\r\n";
+  return *this;
+}
+
 ListFile& ListFile::Target(const std::wstring& path) {
   text_ += L"target=" + path + L"\r\n";
   return *this;

@@ -27,6 +27,7 @@ class ListFile {
   ListFile& File(const std::wstring& path, const std::wstring& root);
   ListFile& Folder(const std::wstring& path, const std::wstring& root);
   ListFile& Target(const std::wstring& path);
+  ListFile& Method(const std::wstring& name);  // "zlib" or "lzma"
   // UTF-8, every line ended by CR LF.
   std::string Bytes() const;
 

@@ -70,6 +70,7 @@ struct Contents {
   int smallFiles = 0;    // so many more files of 1 KB in the payload
   size_t largeFile = 0;  // a random file of this many bytes in the payload
   std::vector<PayloadResource> launcherResources;  // added to the copy of wizstart.exe
+  bool lzma = false;     // method=lzma
 };
 
 Contents ReadMeFirst() {
@@ -120,6 +121,7 @@ std::wstring BuildPackage(const std::wstring& folder, const std::wstring& appNam
       .Folder(data, data)
       .File(src + L"\\" + appName + L".AppNameFile", src)
       .Target(package);
+  if (contents.lzma) list.Method(L"lzma");
   const int built = test::RunBuilder(folder + L"\\builder", list,
                                      contents.splash ? test::DemoSplash() : L"", kBuildTimeoutMs);
   if (built != 0 || !test::Exists(package)) {
@@ -336,6 +338,26 @@ TEST_F(E2eTest, AutomaticPackageUnpacksRunsTheWizardAndLeavesNothing) {
   ExpectWizardRun(tree, UnpackFolder(appName), &payload, 0,
                   [&] { dialogSeen |= test::FindUnpackDialog(stub.id()) != nullptr; });
   EXPECT_FALSE(dialogSeen) << "automatic mode asks nothing";
+}
+
+// The same run from an LZMA package: the stub decodes both methods, and
+// undoes the x86 filter of the programs it unpacks (the setup program runs).
+TEST_F(E2eTest, LzmaPackageUnpacksRunsTheWizardAndLeavesNothing) {
+  const std::wstring appName = UniqueName(L"E2eLzma");
+  Contents contents;
+  contents.lzma = true;
+  Files payload;
+  const std::wstring package = BuildPackage(work_.path(), appName, contents, &payload);
+  ASSERT_FALSE(package.empty()) << "sfxbuild wrote no package";
+  const test::DecodedPackage decoded = test::DecodePackage(ReadBytes(package));
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.version, u"1.21");
+  EXPECT_EQ(decoded.entries.at(0).lzmaFilter, 1) << "wizstart.exe is x86-64 code";
+
+  StubProcess stub;
+  ASSERT_TRUE(stub.Start(package));
+  ProcessTree tree(stub.id());
+  ExpectWizardRun(tree, UnpackFolder(appName), &payload);
 }
 
 TEST_F(E2eTest, ReadMePackageAsksOpensTheReadMeAndStartsEntryOne) {
