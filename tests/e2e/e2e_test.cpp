@@ -45,7 +45,9 @@ using test::WriteBytes;
 using Files = std::map<std::wstring, std::string>;
 
 constexpr DWORD kBuildTimeoutMs = 120000;
-constexpr DWORD kRunTimeoutMs = 30000;
+// A whole run takes a few seconds; the bound is for a machine busy with
+// other work (a run once took over 30 s with two test runs on two cores).
+constexpr DWORD kRunTimeoutMs = 60000;
 constexpr DWORD kJavaWaitMs = 1000;  // how long the fake javaw.exe runs
 // The large package: many entries with long names, and a large file, so
 // that the unpacking lasts long enough to be interrupted twice.
