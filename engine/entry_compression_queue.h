@@ -61,8 +61,6 @@ class EntryCompressionQueue {
 
   // How many workers run; 0 when no thread could be started.
   int Workers() const { return static_cast<int>(workers_.size()); }
-  // How many entries went ahead into a temporary file so far.
-  int SpilledEntries() const { return spilledEntries_.load(); }
 
   // Blocks until the next piece of entry `index` is there. `index` never
   // goes down from one call to the next; moving on to a later entry drops
@@ -138,7 +136,6 @@ class EntryCompressionQueue {
   int spillLimit_ = 0;   // temporary files held at most at a time: one per worker
   int spillsHeld_ = 0;   // slots with a Spill
   bool canSpill_ = true; // false once a temporary file could not be made
-  std::atomic<int> spilledEntries_{0};
 
   std::vector<WorkerThread> workers_;
 };
