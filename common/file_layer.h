@@ -44,6 +44,12 @@ class File {
   // Opens for reading and writing, creating the file if missing and keeping
   // its content.
   static File OpenReadWrite(const std::wstring& path);
+  // Creates a new, empty file for reading and writing in the user's
+  // temporary folder (TMPDIR or /tmp on POSIX, TMP or the system's choice on
+  // Windows) under a name no one can guess or take first, open to no other
+  // opener, and removed by the system when it is closed or the process
+  // ends. Not open when it cannot be made.
+  static File CreateTemporary();
 
 #ifdef _WIN32
   // Takes over an open Win32 file handle (one made some other way than by
@@ -68,6 +74,10 @@ class File {
   bool ReadAt(int64_t offset, void* buffer, size_t size);
   // Writes all `size` bytes or reports false.
   bool Write(const void* data, size_t size);
+  // Writes all `size` bytes at `offset` or reports false. Like ReadAt, moves
+  // the file position on Windows only, so that one thread may append with
+  // WriteAt while another reads what is there with ReadAt.
+  bool WriteAt(int64_t offset, const void* data, size_t size);
   bool Seek(int64_t offset);  // absolute offset from the start
   bool SeekToEnd();
   int64_t Position() const;  // -1 on error

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/file_layer.h"
@@ -52,6 +53,24 @@ File File::OpenReadWrite(const std::wstring& path) {
   return File(open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
 }
 
+File File::CreateTemporary() {
+  const char* variable = getenv("TMPDIR");
+  std::string folder = variable != nullptr && variable[0] != '\0' ? variable : "/tmp";
+#ifdef O_TMPFILE
+  // A file without a name at all: nothing to plant, nothing left behind.
+  // O_EXCL keeps it from ever being linked into the folder.
+  const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return File(unnamed);
+#endif
+  // Where the file system has no unnamed files: mkstemp makes a new file
+  // (O_EXCL) under a random name, removed at once.
+  std::string name = folder + "/sfx-XXXXXX";
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return File();
+  unlink(name.c_str());
+  return File(fd);
+}
+
 bool File::IsOpen() const { return fd_ >= 0; }
 
 void File::Close() {
@@ -92,6 +111,19 @@ bool File::Write(const void* data, size_t size) {
     ssize_t n = write(fd_, in, size);
     if (n <= 0) return false;
     in += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool File::WriteAt(int64_t offset, const void* data, size_t size) {
+  if (offset < 0) return false;
+  const auto* in = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = pwrite(fd_, in, size, offset);
+    if (n <= 0) return false;
+    in += n;
+    offset += n;
     size -= static_cast<size_t>(n);
   }
   return true;

@@ -1,7 +1,10 @@
+#define _CRT_RAND_S  // rand_s: the system's random numbers
 #include <io.h>
+#include <stdlib.h>
 #include <windows.h>
 
 #include "common/file_layer.h"
+#include "common/process_environment.h"
 
 namespace sfx {
 
@@ -38,6 +41,29 @@ File File::Create(const std::wstring& path) {
 File File::OpenReadWrite(const std::wstring& path) {
   return File(OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          OPEN_ALWAYS));
+}
+
+File File::CreateTemporary() {
+  const std::wstring folder = UserTempFolder();
+  if (folder.empty()) return File();
+  // A random name, made new (CREATE_NEW) so that nothing planted there first
+  // is taken; shared with no one, and deleted by the system when the last
+  // handle closes, even when the process ends without closing it.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::wstring path = folder + L"\\sfx-";
+    for (int part = 0; part < 2; ++part) {
+      unsigned int random = 0;
+      if (rand_s(&random) != 0) return File();
+      for (int shift = 28; shift >= 0; shift -= 4) path += L"0123456789abcdef"[(random >> shift) & 15];
+    }
+    path += L".tmp";
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return File(handle);
+    if (GetLastError() != ERROR_FILE_EXISTS) return File();
+  }
+  return File();
 }
 
 bool File::IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
@@ -86,6 +112,23 @@ bool File::Write(const void* data, size_t size) {
     DWORD n = 0;
     if (!WriteFile(handle_, in, chunk, &n, nullptr) || n == 0) return false;
     in += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool File::WriteAt(int64_t offset, const void* data, size_t size) {
+  if (offset < 0) return false;
+  const auto* in = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD n = 0;
+    if (!WriteFile(handle_, in, chunk, &n, &at) || n == 0) return false;
+    in += n;
+    offset += n;
     size -= n;
   }
   return true;

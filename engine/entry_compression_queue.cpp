@@ -1,5 +1,6 @@
 #include "engine/entry_compression_queue.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/file_layer.h"
@@ -39,6 +40,7 @@ EntryCompressionQueue::EntryCompressionQueue(std::vector<std::wstring> sources,
   sizes_.resize(sources_.size(), 0);
   int wanted = jobs < 1 ? 1 : jobs;
   if (wanted > static_cast<int>(sources_.size())) wanted = static_cast<int>(sources_.size());
+  spillLimit_ = wanted;
   workers_.reserve(static_cast<size_t>(wanted));
   for (int i = 0; i < wanted; ++i) {
     WorkerThread worker;
@@ -66,22 +68,77 @@ void EntryCompressionQueue::Stop() {
 CompressedPiece EntryCompressionQueue::Take(int index) {
   std::unique_lock<Mutex> lock(mutex_);
   if (index != head_) {
-    for (int i = head_; i < index; ++i) {  // whatever the consumer skipped
-      held_ -= slots_[i].bytes + slots_[i].reserved;
-      slots_[i] = Slot{};
-    }
+    for (int i = head_; i < index; ++i) Drop(i);  // whatever the consumer skipped
     head_ = index;
     roomFreed_.NotifyAll();  // the new current entry's worker may be waiting
   }
   Slot& slot = slots_[index];
-  pieceReady_.Wait(lock, [&] { return !slot.pieces.empty() || stopped_ || stop_.load(); });
-  if (slot.pieces.empty()) return CompressedPiece{};  // kStopped
+  // A spilled entry's opening piece is queued before any of its bytes are
+  // written, so the pieces go first.
+  auto spillReady = [&] {
+    return slot.spill && (slot.spill->written > slot.spill->copied ||
+                          slot.spill->end != CompressedPiece::kData);
+  };
+  pieceReady_.Wait(lock, [&] {
+    return !slot.pieces.empty() || spillReady() || stopped_ || stop_.load();
+  });
+  if (slot.pieces.empty()) {
+    if (!stop_.load() && spillReady()) return TakeSpilled(slot, lock);
+    return CompressedPiece{};  // kStopped
+  }
   CompressedPiece piece = std::move(slot.pieces.front());
   slot.pieces.pop_front();
   slot.bytes -= piece.bytes.size();
   held_ -= piece.bytes.size();
   roomFreed_.NotifyAll();
   return piece;
+}
+
+CompressedPiece EntryCompressionQueue::TakeSpilled(Slot& slot, std::unique_lock<Mutex>& lock) {
+  Spill& spill = *slot.spill;
+  CompressedPiece piece;
+  if (spill.copied == spill.written) {  // the worker is done and every byte copied
+    piece.kind = spill.end;
+    piece.consumed = spill.consumed;
+    slot.spill.reset();  // the file goes once the worker lets go too
+    --spillsHeld_;
+    return piece;
+  }
+  const int64_t start = spill.copied;
+  const int64_t left = spill.written - start;
+  const size_t size = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kOutputSize)));
+  // Progress moves with the copy, in proportion, and reaches what the worker
+  // reported with these bytes when the copy does; it never goes back.
+  piece.consumed = spill.shown + (spill.consumed - spill.shown) * static_cast<int64_t>(size) / left;
+  spill.shown = piece.consumed;
+  spill.copied += static_cast<int64_t>(size);
+  const std::shared_ptr<File> file = spill.file;
+  lock.unlock();
+  piece.kind = CompressedPiece::kData;
+  piece.bytes.resize(size);
+  if (!file->ReadAt(start, piece.bytes.data(), size)) {
+    piece.kind = CompressedPiece::kFailed;
+    piece.bytes.clear();
+  }
+  return piece;
+}
+
+void EntryCompressionQueue::Drop(int index) {
+  Slot& slot = slots_[index];
+  held_ -= slot.bytes + slot.reserved;
+  if (slot.spill) --spillsHeld_;
+  slot = Slot{};
+}
+
+void EntryCompressionQueue::Publish(int index, int64_t written, int64_t consumed,
+                                    CompressedPiece::Kind end) {
+  std::lock_guard<Mutex> lock(mutex_);
+  Spill* spill = slots_[index].spill.get();
+  if (spill == nullptr) return;  // the consumer went past the entry
+  spill->written = written;
+  spill->consumed = consumed;
+  spill->end = end;
+  if (index == head_) pieceReady_.NotifyAll();
 }
 
 bool EntryCompressionQueue::Push(int index, CompressedPiece piece) {
@@ -95,9 +152,11 @@ bool EntryCompressionQueue::Push(int index, CompressedPiece piece) {
     held_ -= size;
   } else {
     // The current entry may always queue one piece once the consumer has
-    // taken the rest, so the window never stops the queue.
+    // taken the rest, so the window never stops the queue. A piece without
+    // bytes needs no room.
     roomFreed_.Wait(lock, [&] {
-      return held_ + size <= windowBytes_ || (index == head_ && slot.bytes == 0) || stop_.load();
+      return size == 0 || held_ + size <= windowBytes_ || (index == head_ && slot.bytes == 0) ||
+             stop_.load();
     });
   }
   if (stop_.load()) return false;
@@ -116,21 +175,44 @@ bool EntryCompressionQueue::Push(int index, CompressedPiece piece) {
 void EntryCompressionQueue::WorkerLoop() {
   for (;;) {
     int index;
+    bool toFile = false;
     {
       std::lock_guard<Mutex> lock(mutex_);
-      index = ClaimNext();
+      index = ClaimNext(&toFile);
       if (stop_.load() || index < 0) return;
     }
-    CompressEntry(index);
+    std::shared_ptr<File> spill;
+    if (toFile) {
+      spill = std::make_shared<File>(File::CreateTemporary());
+      std::lock_guard<Mutex> lock(mutex_);
+      if (!spill->IsOpen()) {
+        Unclaim(index);
+        continue;
+      }
+      if (slots_[index].spill) slots_[index].spill->file = spill;
+    }
+    CompressEntry(index, spill);
   }
 }
 
+void EntryCompressionQueue::Unclaim(int index) {
+  canSpill_ = false;
+  if (index < head_) return;  // the consumer went past it: nothing to give back
+  claimed_[index] = false;
+  if (index < nextClaim_) nextClaim_ = index;
+  slots_[index].spill.reset();
+  --spillsHeld_;
+}
+
 // Entries are taken in table order, except that the largest entry left goes
-// first when the window can hold its whole output now. Otherwise a large
-// entry near the end of the table is compressed last, on one thread, while
-// the others have nothing left to do. Its room is reserved at once, so it
-// never waits for the writer, and held output stays within the window.
-int EntryCompressionQueue::ClaimNext() {
+// first when it is large. Otherwise a large entry near the end of the table
+// is compressed last, on one thread, while the others have nothing left to
+// do. When the window can hold its whole output now, its room is reserved at
+// once, so it never waits for the writer and held output stays within the
+// window. Else it goes to a temporary file, while fewer of those are held
+// than there are workers, so the disk holds at most that many large entries.
+int EntryCompressionQueue::ClaimNext(bool* spill) {
+  *spill = false;
   while (nextClaim_ < static_cast<int>(sources_.size()) && claimed_[nextClaim_]) ++nextClaim_;
   if (nextClaim_ >= static_cast<int>(sources_.size())) return -1;
   int largest = nextClaim_;
@@ -143,6 +225,11 @@ int EntryCompressionQueue::ClaimNext() {
       index = largest;
       slots_[index].reserved = room;
       held_ += room;
+    } else if (canSpill_ && spillsHeld_ < spillLimit_) {
+      index = largest;
+      slots_[index].spill.reset(new Spill);
+      ++spillsHeld_;
+      *spill = true;
     }
   }
   claimed_[index] = true;
@@ -185,7 +272,66 @@ class EntryCompressionQueue::PieceSink : public EntrySink {
   bool pushed_ = true;
 };
 
-void EntryCompressionQueue::CompressEntry(int index) {
+// Appends the entry's bytes to its temporary file and tells the consumer how
+// far it got about as often as PieceSink hands over a piece.
+class EntryCompressionQueue::SpillSink : public EntrySink {
+ public:
+  SpillSink(EntryCompressionQueue& queue, int index, File& file)
+      : queue_(queue), index_(index), file_(file) {}
+  bool Write(const unsigned char* data, size_t size) override {
+    if (!file_.WriteAt(written_, data, size)) {  // a full disk, for instance
+      writeFailed_ = true;
+      return false;
+    }
+    written_ += static_cast<int64_t>(size);
+    return true;
+  }
+  void Progress(int64_t consumed) override {
+    consumed_ = consumed;
+    if (written_ - publishedWritten_ >= static_cast<int64_t>(kOutputSize) ||
+        consumed - publishedConsumed_ >= kProgressStep)
+      Publish(CompressedPiece::kData);
+  }
+  bool Stopping() override { return queue_.Stopping(); }
+  void Publish(CompressedPiece::Kind end) {
+    publishedWritten_ = written_;
+    publishedConsumed_ = consumed_;
+    queue_.Publish(index_, written_, consumed_, end);
+  }
+  void SetConsumed(int64_t consumed) { consumed_ = consumed; }
+  bool WriteFailed() const { return writeFailed_; }
+
+ private:
+  EntryCompressionQueue& queue_;
+  const int index_;
+  File& file_;
+  int64_t written_ = 0;
+  int64_t consumed_ = 0;
+  int64_t publishedWritten_ = 0;
+  int64_t publishedConsumed_ = 0;
+  bool writeFailed_ = false;
+};
+
+namespace {
+// The piece that ends an entry compressed with `outcome`; kStopped when the
+// entry was left unfinished.
+CompressedPiece::Kind EndOf(EntryCompression::Outcome outcome) {
+  switch (outcome) {
+    case EntryCompression::kDone:
+      return CompressedPiece::kEnd;
+    case EntryCompression::kReadFailed:
+      return CompressedPiece::kReadFailed;
+    case EntryCompression::kFailed:
+      return CompressedPiece::kFailed;
+    case EntryCompression::kStopped:
+    case EntryCompression::kWriteFailed:
+      break;
+  }
+  return CompressedPiece::kStopped;
+}
+}  // namespace
+
+void EntryCompressionQueue::CompressEntry(int index, const std::shared_ptr<File>& spill) {
   File source = File::OpenRead(sources_[index]);
   if (!source.IsOpen()) {
     CompressedPiece failed;
@@ -201,23 +347,29 @@ void EntryCompressionQueue::CompressEntry(int index) {
   std::vector<unsigned char> input(kReadSize);
   std::vector<unsigned char> output(kOutputSize);
   const EntryBuffers buffers{input.data(), input.size(), output.data(), output.size()};
-  PieceSink sink(*this, index);
-  const EntryCompression done = sfx::CompressEntry(method_, source, opened.sourceLength, sink, buffers);
-  source.Close();
-  sink.SetConsumed(done.consumed);
-  switch (done.outcome) {
-    case EntryCompression::kDone:
-      sink.Push(CompressedPiece::kEnd);
+  CompressedPiece::Kind end;
+  if (spill) {
+    SpillSink sink(*this, index, *spill);
+    const EntryCompression done = sfx::CompressEntry(method_, source, opened.sourceLength, sink, buffers);
+    source.Close();
+    sink.SetConsumed(done.consumed);
+    // The file refusing bytes is the package's write failing, as it would
+    // be writing them straight into the package.
+    end = sink.WriteFailed() && !Stopping() ? CompressedPiece::kFailed : EndOf(done.outcome);
+    if (end != CompressedPiece::kStopped) {
+      sink.Publish(end);
       return;
-    case EntryCompression::kReadFailed:
-      sink.Push(CompressedPiece::kReadFailed);
+    }
+  } else {
+    PieceSink sink(*this, index);
+    const EntryCompression done = sfx::CompressEntry(method_, source, opened.sourceLength, sink, buffers);
+    source.Close();
+    sink.SetConsumed(done.consumed);
+    end = EndOf(done.outcome);  // the sink refuses only when stopped
+    if (end != CompressedPiece::kStopped) {
+      sink.Push(end);
       return;
-    case EntryCompression::kFailed:
-      sink.Push(CompressedPiece::kFailed);
-      return;
-    case EntryCompression::kStopped:
-    case EntryCompression::kWriteFailed:  // the sink refuses only when stopped
-      break;
+    }
   }
   std::lock_guard<Mutex> lock(mutex_);
   stopped_ = true;

@@ -7,16 +7,20 @@
 // Memory: queued output is held up to `windowBytes` (plus one piece of
 // at most 256 KiB); a worker that would go past it waits. The consumer's current
 // entry may always queue one piece, so the queue always moves. Entries are
-// compressed in table order, except that a large entry may go first when the
-// window can hold all of its output (ClaimNext).
+// compressed in table order, except that a large entry may go first: into
+// the window when it can hold all of its output, else into a temporary file
+// that the consumer copies from when it gets there (ClaimNext). At most one
+// such file per worker is held at a time.
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/file_layer.h"
 #include "common/worker_thread.h"
 #include "engine/package_format.h"
 
@@ -60,28 +64,57 @@ class EntryCompressionQueue {
 
   // Blocks until the next piece of entry `index` is there. `index` never
   // goes down from one call to the next; moving on to a later entry drops
-  // what is left of the earlier ones.
+  // what is left of the earlier ones. An entry that went into a temporary
+  // file comes back the same way, in pieces read from the file as the
+  // worker writes it; a failure to read it back is a kFailed piece.
   CompressedPiece Take(int index);
 
   // Ends the work: the workers finish their current step and leave.
   void Stop();
 
  private:
+  // An entry's data in a temporary file, written by its worker while the
+  // consumer copies out what is there. Under the mutex but for the file's
+  // bytes, which the worker appends past `written` and the consumer reads
+  // below it.
+  struct Spill {
+    std::shared_ptr<File> file;  // the worker holds it too, until it is done
+    int64_t written = 0;   // bytes the worker has handed over
+    int64_t consumed = 0;  // source bytes behind them
+    CompressedPiece::Kind end = CompressedPiece::kData;  // kData while running
+    int64_t copied = 0;    // bytes the consumer has taken
+    int64_t shown = 0;     // the consumed count of the last piece taken
+  };
   struct Slot {
     std::deque<CompressedPiece> pieces;
     size_t bytes = 0;     // sum of pieces' byte counts
     size_t reserved = 0;  // room set aside in held_ that no piece uses yet
+    std::unique_ptr<Spill> spill;  // set when the entry goes to a temporary file
   };
 
   class PieceSink;
+  class SpillSink;
   static void RunWorker(void* queue);
   void WorkerLoop();
-  void CompressEntry(int index);
-  // The entry a worker takes next, -1 when none is left. Under the mutex.
-  int ClaimNext();
+  // Compresses entry `index` into pieces, or into `spill` when it is open.
+  void CompressEntry(int index, const std::shared_ptr<File>& spill);
+  // The entry a worker takes next, -1 when none is left; `*spill` says it
+  // goes to a temporary file. Under the mutex.
+  int ClaimNext(bool* spill);
+  // Gives back entry `index`, claimed to go to a temporary file that could
+  // not be made, and makes no more of them. Under the mutex.
+  void Unclaim(int index);
   // Queues `piece` for entry `index`, waiting for room in the window unless
   // the entry is the consumer's current one. False when stopped meanwhile.
   bool Push(int index, CompressedPiece piece);
+  // Records how far the worker of spilled entry `index` got; `end` is kData
+  // while it runs, else how it ended.
+  void Publish(int index, int64_t written, int64_t consumed, CompressedPiece::Kind end);
+  // The next piece of the current entry's temporary file. Called with the
+  // mutex held; reads the file with it released.
+  CompressedPiece TakeSpilled(Slot& slot, std::unique_lock<Mutex>& lock);
+  // Drops what slot `index` holds. Under the mutex.
+  void Drop(int index);
   bool Stopping() const { return stop_.load() || cancelled_->load(); }
 
   const std::vector<std::wstring> sources_;
@@ -100,6 +133,9 @@ class EntryCompressionQueue {
   std::vector<bool> claimed_;
   size_t held_ = 0;      // bytes queued in all slots, and reserved room
   bool stopped_ = false; // a worker saw Stopping() and left its entry unfinished
+  int spillLimit_ = 0;   // temporary files held at most at a time: one per worker
+  int spillsHeld_ = 0;   // slots with a Spill
+  bool canSpill_ = true; // false once a temporary file could not be made
 
   std::vector<WorkerThread> workers_;
 };
