@@ -51,7 +51,7 @@ def report(rounds):
     show("NSIS silent install (/S /D=...)", column("peer"), "s")
     show("ratio NSIS / ours, pair by pair", ratios, " ")
     ratio = median(ratios)
-    print(f"{'ratio NSIS / ours (median of pairs)':44} {ratio:7.2f}   (target >= 1.00) {verdict(ratio >= 1)}")
+    print(f"{'ratio NSIS / ours (median of pairs)':44} {ratio:7.2f}   (target >= 1.50) {verdict(ratio >= 1.5)}")
     if baseline:
         show("baseline stub: our package", column("base"), "s")
         show("baseline stub: ratio NSIS / ours", [r["peer"] / r["base"] for r in rounds], " ")

@@ -164,7 +164,7 @@ for arch in win64 win32; do
   b="$root/build/$arch/builder/sfxbuild.exe"
   [ -f "$s" ] || continue
   limit=$(( $(size_kb "$s") + 300 ))
-  printf '%-44s %7d KB (target <= 250) %s\n' "$arch sfxstub.exe" "$(size_kb "$s")" "$(verdict "$(size_kb "$s") <= 250")"
+  printf '%-44s %7d KB (target <= 200) %s\n' "$arch sfxstub.exe" "$(size_kb "$s")" "$(verdict "$(size_kb "$s") <= 200")"
   [ -f "$w" ] && printf '%-44s %7d KB (target <= 300) %s\n' "$arch wizstart.exe" "$(size_kb "$w")" "$(verdict "$(size_kb "$w") <= 300")"
   [ -f "$b" ] && printf '%-44s %7d KB (target <= %d) %s\n' "$arch sfxbuild.exe" "$(size_kb "$b")" "$limit" "$(verdict "$(size_kb "$b") <= $limit")"
 done
