@@ -88,14 +88,21 @@ bool File::Read(void* buffer, size_t size, size_t* got) {
   return true;
 }
 
+// A synchronous handle's read or write at `offset` (it moves the file
+// position too).
+static OVERLAPPED OverlappedAt(int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return at;
+}
+
 bool File::ReadAt(int64_t offset, void* buffer, size_t size) {
   if (offset < 0) return false;
   auto* out = static_cast<char*>(buffer);
   while (size > 0) {
     DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    OVERLAPPED at = OverlappedAt(offset);
     DWORD n = 0;
     if (!ReadFile(handle_, out, chunk, &n, &at) || n == 0) return false;
     out += n;
@@ -122,9 +129,7 @@ bool File::WriteAt(int64_t offset, const void* data, size_t size) {
   const auto* in = static_cast<const char*>(data);
   while (size > 0) {
     DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    OVERLAPPED at = OverlappedAt(offset);
     DWORD n = 0;
     if (!WriteFile(handle_, in, chunk, &n, &at) || n == 0) return false;
     in += n;
