@@ -20,7 +20,7 @@ cp build/win64/tools/recorder/recorder.exe "$demo/jre/bin/javaw.exe"
 
 # sfxbuild reads the list file named after itself. The program started after
 # unpacking comes first; lines end with CR LF; paths are Windows paths.
-win() { winepath -w "$1" 2>/dev/null; }
+source "$root/scripts/win_path.sh"  # win PATH
 payload="$demo/payload"
 printf '%s\r\n' \
   "filepath=$(win "$payload/wizstart.exe")" "filepathroot=$(win "$payload")" \

@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 work=$(cd "$work" && pwd -P)
 failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-win() { winepath -w "$1" 2>/dev/null; }
+source "$root/scripts/win_path.sh"  # win PATH
 
 "$root/scripts/release.sh" "$work/first" >"$work/first.log" 2>&1 || { cat "$work/first.log"; fail "release.sh"; exit 1; }
 (umask 077 && "$root/scripts/release.sh" "$work/second") >"$work/second.log" 2>&1 ||

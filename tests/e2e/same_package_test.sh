@@ -30,7 +30,7 @@ work=$(mktemp -d /tmp/sfxsame.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-win() { winepath -w "$1" 2>/dev/null; }
+source "$(dirname "$0")/../../scripts/win_path.sh"  # win PATH
 
 mkdir -p "$work/src/sub" "$work/builder" "$work/out"
 printf 'MZ setup program' >"$work/src/setup.exe"

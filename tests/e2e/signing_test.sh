@@ -20,7 +20,7 @@ work=$(mktemp -d /tmp/sfxsign.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-win() { winepath -w "$1" 2>/dev/null; }
+source "$(dirname "$0")/../../scripts/win_path.sh"  # win PATH
 
 mkdir -p "$work/src" "$work/unsigned" "$work/signed"
 cp "$wizstart" "$work/src/wizstart.exe"

@@ -10,7 +10,8 @@ work=$(cd "$work" && pwd -P)  # as the program finds its own path
 passed=0
 failed=0
 
-winpath() { if [ -n "$runner" ]; then winepath -w "$1" 2>/dev/null; else printf '%s' "$1"; fi; }
+source "$(dirname "$0")/../../../scripts/win_path.sh"  # win PATH
+winpath() { if [ -n "$runner" ]; then win "$1"; else printf '%s' "$1"; fi; }
 # Under a loaded Wine a program very rarely fails to start at all (an error
 # code, no output): that case is run once more, and said so.
 run() {
