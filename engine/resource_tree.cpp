@@ -223,18 +223,21 @@ std::vector<uint8_t> LayOutResourceSection(const std::vector<Resource>& resource
     for (const NameNode& name : type.names) placeText(*name.name);
   }
   // Identical resources (string tables copied for more regions) share one
-  // copy of their bytes.
+  // copy of their bytes. Found through an ordered map: a crafted stub may
+  // hold a hundred thousand resources, too many to compare pair by pair.
+  struct ByContent {
+    bool operator()(const std::vector<uint8_t>* a, const std::vector<uint8_t>* b) const { return *a < *b; }
+  };
+  std::map<const std::vector<uint8_t>*, size_t, ByContent> placed;
   std::vector<size_t> dataOffsets;
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    size_t same = 0;
-    while (same < i && sorted[same]->bytes != sorted[i]->bytes) ++same;
-    if (same < i) {
-      dataOffsets.push_back(dataOffsets[same]);
-      continue;
+  for (const Resource* resource : sorted) {
+    auto [at, first] = placed.emplace(&resource->bytes, 0);
+    if (first) {
+      end = static_cast<size_t>(AlignUp(end, kDataAlignment));
+      at->second = end;
+      end += resource->bytes.size();
     }
-    end = static_cast<size_t>(AlignUp(end, kDataAlignment));
-    dataOffsets.push_back(end);
-    end += sorted[i]->bytes.size();
+    dataOffsets.push_back(at->second);
   }
   if (uint64_t{sectionAddress} + end > 0xFFFFFFFFu) return {};
 
