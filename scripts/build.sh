@@ -7,9 +7,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 jobs=$(nproc)
 
+# A compiler cache, when installed, keyed on paths relative to the checkout so
+# that other clones and work trees of the repository share its entries.
+launcher=()
+if command -v ccache >/dev/null; then
+  cache="env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=1;ccache"
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER="$cache" -DCMAKE_CXX_COMPILER_LAUNCHER="$cache")
+fi
+
 configure() {  # folder, extra cmake arguments...
   local dir="$build/$1"; shift
-  [ -f "$dir/CMakeCache.txt" ] || cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$build/logs/cmake-$(basename "$dir").log"
+  [ -f "$dir/CMakeCache.txt" ] || cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >"$build/logs/cmake-$(basename "$dir").log"
 }
 mkdir -p "$build/logs"
 configure native

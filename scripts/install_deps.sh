@@ -7,6 +7,7 @@ packages=(
   wine wine64 xvfb x11-utils xdotool imagemagick
   lzma-dev clang-14 libclang-rt-14-dev osslsigncode openssl python3-pefile fonts-wine fonts-wqy-microhei
   help2man dpkg-dev man-db unzip  # the manual page and the release archives
+  ccache  # shared by clones and work trees of the repository
 )
 missing=()
 for p in "${packages[@]}"; do
