@@ -11,15 +11,16 @@ void CenterOnScreen(HWND window) {
   MoveWindow(window, x, y, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-void SplashWindow::SetUp(HWND window, HMODULE resources, const wchar_t* gdiplusDll) {
+void SplashWindow::SetUp(HWND window, HMODULE resources, ImageResource image,
+                         const wchar_t* gdiplusDll) {
   CenterOnScreen(window);
   SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
   SetLayeredWindowAttributes(window, RGB(0, 0, 0), 0, LWA_COLORKEY);
 
-  if (FindResourceW(resources, kImageName, kImageType) != nullptr) {
+  if (FindResourceW(resources, image.name, image.type) != nullptr) {
     if (!gdiplus_) gdiplus_ = std::make_unique<GdiplusSession>(gdiplusDll);
     if (gdiplus_->started()) {
-      image_ = AnimatedImage::LoadFromResource(*gdiplus_->api(), resources, kImageType, kImageName);
+      image_ = AnimatedImage::LoadFromResource(*gdiplus_->api(), resources, image.type, image.name);
     }
   }
   if (!image_) {

@@ -10,7 +10,6 @@
 
 #include "desktop/animated_image.h"
 #include "desktop/gdiplus_session.h"
-#include "engine/entry_names.h"
 
 namespace sfx {
 
@@ -19,26 +18,27 @@ namespace sfx {
 // are rounded toward zero).
 void CenterOnScreen(HWND window);
 
+// Where a splash image is stored among a program's resources.
+struct ImageResource {
+  const wchar_t* type;
+  const wchar_t* name;
+};
+
 class SplashWindow {
  public:
-  // Where the splash image is stored in a program file: where a package
-  // keeps it (the naming rules are the engine's).
-  static constexpr const wchar_t* kImageType = kSplashResourceType;
-  static constexpr const wchar_t* kImageName = kSplashResourceName;
-
   SplashWindow() = default;
   SplashWindow(const SplashWindow&) = delete;
   SplashWindow& operator=(const SplashWindow&) = delete;
 
   // The set-up for the dialog's initialisation, after the framework's own:
   // centres `window` and makes it layered with black as colour key; then,
-  // when `resources` (null: the program file) holds the splash image, loads
+  // when `resources` (null: the program file) holds the GIF `image`, loads
   // it, sizes the window to it, centres it again, starts the animation at the
   // top left corner and shows and redraws the window. GDI+ is loaded and
   // started here, only for a window that has the image. Without the image, or
   // without GDI+, the window is hidden and image() stays null.
   // `gdiplusDll` names the DLL to load from the system folder (tests).
-  void SetUp(HWND window, HMODULE resources,
+  void SetUp(HWND window, HMODULE resources, ImageResource image,
              const wchar_t* gdiplusDll = GdiplusSession::kDllName);
 
   // The splash image; null without one. Owned here with the GDI+ session it

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "common/safe_name.h"  // IsSafeEntryName: which entry names may be written
+
 namespace sfx {
 
 // An entry whose name contains this is the read-me (entry 0 by convention).
@@ -28,15 +30,5 @@ bool IsRegularEntryName(const std::wstring& name);
 int SetupEntryIndex(const std::wstring& firstEntryName);
 // The whole name equals kNoVerificationEntry, ignoring case.
 bool IsNoVerificationName(const std::wstring& name);
-
-// Whether `name` may be written below a folder, as an entry name or another
-// relative path from outside input. Levels are separated by '\' or '/'.
-// Refused: an empty name or level (so no leading or doubled separator), a
-// colon anywhere (drive or stream), control characters and <>"|?*, a level
-// that ends in a dot or a blank (Windows strips those, so ".." and ".. "
-// climb out, and "a." cannot be deleted again through Win32), and a device
-// name at any level, any case, with any extension (CON, PRN, AUX, NUL,
-// COM0-9, LPT0-9 and the superscript-digit forms, CONIN$, CONOUT$).
-bool IsSafeEntryName(const std::wstring& name);
 
 }  // namespace sfx

@@ -6,9 +6,6 @@ namespace sfx::pe {
 
 namespace {
 
-constexpr size_t kDosHeaderSize = 64;
-constexpr size_t kNewHeaderPointer = 0x3C;
-constexpr size_t kFileHeaderSize = 20;
 constexpr uint16_t kMagicPe32 = 0x10B;
 constexpr uint16_t kMagicPe32Plus = 0x20B;
 constexpr uint32_t kMaxAlignment = 0x10000;
@@ -44,17 +41,21 @@ std::wstring DescribePeResult(PeResult result) {
   return L"unknown result";
 }
 
+size_t FindFileHeader(const uint8_t* data, size_t size, size_t fileHeaderBytes) {
+  if (size < kDosHeaderSize || data[0] != 'M' || data[1] != 'Z') return 0;
+  const uint64_t signature = Get32(data + kNewHeaderPointerField);
+  if (signature + sizeof kPeSignature + fileHeaderBytes > size) return 0;
+  if (std::memcmp(data + signature, kPeSignature, sizeof kPeSignature) != 0) return 0;
+  return static_cast<size_t>(signature + sizeof kPeSignature);
+}
+
 PeResult PeImage::ParseHeaders(const uint8_t* data, size_t size, PeImage* out) {
   PeImage image;
   image.data_ = data;
   image.size_ = size;
-  if (size < kDosHeaderSize || data[0] != 'M' || data[1] != 'Z') return PeResult::kNotAProgram;
-  const uint64_t signature = Get32(data + kNewHeaderPointer);
-  if (signature + 4 + kFileHeaderSize > size) return PeResult::kNotAProgram;
-  if (std::memcmp(data + signature, kPeSignature, 4) != 0) return PeResult::kNotAProgram;
-
-  image.fileHeader_ = static_cast<size_t>(signature + 4);
-  const uint32_t optionalSize = Get16(data + image.fileHeader_ + 16);
+  image.fileHeader_ = FindFileHeader(data, size, kFileHeaderSize);
+  if (image.fileHeader_ == 0) return PeResult::kNotAProgram;
+  const uint32_t optionalSize = Get16(data + image.fileHeader_ + kOptionalHeaderSizeField);
   image.optionalHeader_ = image.fileHeader_ + kFileHeaderSize;
   if (image.optionalHeader_ + uint64_t{optionalSize} > size || optionalSize < 2)
     return PeResult::kDamagedHeaders;
@@ -63,14 +64,14 @@ PeResult PeImage::ParseHeaders(const uint8_t* data, size_t size, PeImage* out) {
   const uint16_t magic = Get16(optional);
   if (magic != kMagicPe32 && magic != kMagicPe32Plus) return PeResult::kDamagedHeaders;
   image.is64_ = magic == kMagicPe32Plus;
-  const size_t countField = image.is64_ ? 108 : 92;
+  const size_t countField = image.is64_ ? kDirectoryCountField64 : kDirectoryCountField32;
   const size_t firstDirectory = countField + 4;
   if (optionalSize < firstDirectory) return PeResult::kDamagedHeaders;
-  image.fileAlignment_ = Get32(optional + 36);
-  image.sectionAlignment_ = Get32(optional + 32);
+  image.fileAlignment_ = Get32(optional + kFileAlignmentField);
+  image.sectionAlignment_ = Get32(optional + kSectionAlignmentField);
   image.directoryCount_ = Get32(optional + countField);
   if (image.directoryCount_ > uint32_t{kDirectorySlots}) image.directoryCount_ = kDirectorySlots;
-  if (firstDirectory + 8 * uint64_t{image.directoryCount_} > optionalSize)
+  if (firstDirectory + kDirectorySlotSize * uint64_t{image.directoryCount_} > optionalSize)
     return PeResult::kDamagedHeaders;
   image.directories_ = image.optionalHeader_ + firstDirectory;
   *out = std::move(image);
@@ -85,8 +86,8 @@ PeResult PeImage::Parse(const uint8_t* data, size_t size, PeImage* out) {
       !IsPowerOfTwo(image.sectionAlignment_) || image.sectionAlignment_ < image.fileAlignment_)
     return PeResult::kDamagedHeaders;
 
-  const uint32_t sectionCount = Get16(data + image.fileHeader_ + 2);
-  const uint32_t optionalSize = Get16(data + image.fileHeader_ + 16);
+  const uint32_t sectionCount = Get16(data + image.fileHeader_ + kSectionCountField);
+  const uint32_t optionalSize = Get16(data + image.fileHeader_ + kOptionalHeaderSizeField);
   const size_t table = image.optionalHeader_ + optionalSize;
   if (sectionCount == 0 || table + kSectionHeaderSize * uint64_t{sectionCount} > size)
     return PeResult::kDamagedHeaders;
@@ -95,11 +96,11 @@ PeResult PeImage::Parse(const uint8_t* data, size_t size, PeImage* out) {
     const uint8_t* header = data + table + kSectionHeaderSize * i;
     Section section;
     section.headerOffset = table + kSectionHeaderSize * i;
-    section.virtualSize = Get32(header + 8);
-    section.virtualAddress = Get32(header + 12);
-    section.rawSize = Get32(header + 16);
-    section.rawPointer = Get32(header + 20);
-    section.characteristics = Get32(header + 36);
+    section.virtualSize = Get32(header + kSectionVirtualSizeField);
+    section.virtualAddress = Get32(header + kSectionVirtualAddressField);
+    section.rawSize = Get32(header + kSectionRawSizeField);
+    section.rawPointer = Get32(header + kSectionRawPointerField);
+    section.characteristics = Get32(header + kSectionCharacteristicsField);
     // Sections follow each other in address order without overlapping; the
     // resource writer relies on it when it moves the ones behind its own.
     if (section.virtualAddress < nextFreeAddress) return PeResult::kDamagedHeaders;
@@ -124,7 +125,7 @@ SignatureSearch FindSignatureFields(const uint8_t* headers, size_t size, Signatu
       // unsigned: its certificate table, which the signature does not cover,
       // would then be searched for the archive.
       if (window >= kDosHeaderSize && headers[0] == 'M' && headers[1] == 'Z') {
-        const uint64_t pointer = Get32(headers + kNewHeaderPointer);
+        const uint64_t pointer = Get32(headers + kNewHeaderPointerField);
         if (pointer + 4 + kFileHeaderSize > window) {
           fields->peHeaderOffset = static_cast<uint32_t>(pointer);
           return SignatureSearch::kHeaderBeyondWindow;
@@ -156,12 +157,12 @@ bool ClearSignatureFields(uint8_t* headers, size_t size) {
 DataDirectory PeImage::Directory(int index) const {
   const size_t at = DirectoryOffset(index);
   if (at == 0) return {};
-  return {Get32(data_ + at), Get32(data_ + at + 4)};
+  return {Get32(data_ + at), Get32(data_ + at + kDirectorySizeField)};
 }
 
 size_t PeImage::DirectoryOffset(int index) const {
   if (index < 0 || static_cast<uint32_t>(index) >= directoryCount_) return 0;
-  return directories_ + 8 * static_cast<size_t>(index);
+  return directories_ + kDirectorySlotSize * static_cast<size_t>(index);
 }
 
 int PeImage::SectionOf(uint32_t address) const {

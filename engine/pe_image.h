@@ -41,8 +41,32 @@ constexpr int kBaseRelocationDirectory = 5;
 constexpr int kDebugDirectory = 6;
 constexpr int kDirectorySlots = 16;
 
-// Bytes of one entry of the section table.
+// The DOS header: its size and where it keeps the offset of "PE\0\0".
+constexpr size_t kDosHeaderSize = 64;
+constexpr size_t kNewHeaderPointerField = 0x3C;
+
+// The file header that follows "PE\0\0": its size and fields.
+constexpr size_t kFileHeaderSize = 20;
+constexpr size_t kMachineField = 0;
+constexpr size_t kSectionCountField = 2;
+constexpr size_t kPointerToSymbolTableField = 8;
+constexpr size_t kOptionalHeaderSizeField = 16;
+
+// Machine types of the processors whose code the x86 filter understands.
+constexpr uint16_t kMachineI386 = 0x14C;
+constexpr uint16_t kMachineAmd64 = 0x8664;
+
+// Bytes of one entry of the section table, and its fields.
 constexpr size_t kSectionHeaderSize = 40;
+constexpr size_t kSectionVirtualSizeField = 8;
+constexpr size_t kSectionVirtualAddressField = 12;
+constexpr size_t kSectionRawSizeField = 16;
+constexpr size_t kSectionRawPointerField = 20;
+constexpr size_t kSectionCharacteristicsField = 36;
+
+// Bytes of one data directory slot: an address, then a size.
+constexpr size_t kDirectorySlotSize = 8;
+constexpr size_t kDirectorySizeField = 4;
 
 // Section characteristics used here.
 constexpr uint32_t kSectionInitializedData = 0x00000040;
@@ -66,12 +90,19 @@ struct DataDirectory {
 };
 
 // Offsets of fields, from the start of the optional header (the same in
-// PE32 and PE32+ up to the stack sizes).
+// PE32 and PE32+ up to the stack sizes; the directory count differs).
 constexpr size_t kSizeOfInitializedDataField = 8;
+constexpr size_t kSectionAlignmentField = 32;
+constexpr size_t kFileAlignmentField = 36;
 constexpr size_t kSizeOfImageField = 56;
 constexpr size_t kCheckSumField = 64;
-// From the start of the file header (after "PE\0\0").
-constexpr size_t kPointerToSymbolTableField = 8;
+constexpr size_t kDirectoryCountField32 = 92;
+constexpr size_t kDirectoryCountField64 = 108;
+
+// The offset of the file header (just after "PE\0\0") when `data`, `size`
+// bytes, starts with a DOS header whose pointer leads to the signature and
+// at least `fileHeaderBytes` of the file header follow it; 0 otherwise.
+size_t FindFileHeader(const uint8_t* data, size_t size, size_t fileHeaderBytes);
 
 class PeImage {
  public:

@@ -10,9 +10,18 @@ namespace sfx::pe {
 
 namespace {
 
+// A directory header and the two counts of entries that follow it: named
+// ones first, then those with ids.
 constexpr size_t kDirectoryHeaderSize = 16;
+constexpr size_t kNamedEntryCountField = 12;
+constexpr size_t kIdEntryCountField = 14;
+// A directory entry: a name field, then where it leads.
 constexpr size_t kDirectoryEntrySize = 8;
+constexpr size_t kEntryTargetField = 4;
+// A data entry: the data's address, size and code page.
 constexpr size_t kDataEntrySize = 16;
+constexpr size_t kDataSizeField = 4;
+constexpr size_t kDataCodePageField = 8;
 constexpr uint32_t kHighBit = 0x80000000u;
 constexpr size_t kDataAlignment = 8;
 
@@ -61,7 +70,8 @@ class TreeReader {
       return PeResult::kDamagedResources;
     const uint8_t* header = At(offset, kDirectoryHeaderSize);
     if (!header) return PeResult::kDamagedResources;
-    const uint32_t count = uint32_t{Get16(header + 12)} + Get16(header + 14);
+    const uint32_t count =
+        uint32_t{Get16(header + kNamedEntryCountField)} + Get16(header + kIdEntryCountField);
     const uint8_t* entries =
         At(offset + static_cast<uint32_t>(kDirectoryHeaderSize),
            static_cast<uint32_t>(kDirectoryEntrySize * count));
@@ -69,7 +79,7 @@ class TreeReader {
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t* entry = entries + kDirectoryEntrySize * i;
       const uint32_t nameField = Get32(entry);
-      const uint32_t target = Get32(entry + 4);
+      const uint32_t target = Get32(entry + kEntryTargetField);
       Resource resource = partial;
       ResourceName name;
       if (!ReadName(nameField, &name)) return PeResult::kDamagedResources;
@@ -100,14 +110,14 @@ class TreeReader {
     const uint8_t* entry = At(offset, kDataEntrySize);
     if (!entry) return PeResult::kDamagedResources;
     const uint32_t address = Get32(entry);
-    const uint32_t size = Get32(entry + 4);
+    const uint32_t size = Get32(entry + kDataSizeField);
     // Entries could all name the same large block; what is copied stays
     // within the size of the image.
     bytesRead_ += size;
     if (bytesRead_ > image_.size()) return PeResult::kDamagedResources;
     const uint8_t* bytes = image_.At(address, size);
     if (!bytes) return PeResult::kDamagedResources;
-    resource->codePage = Get32(entry + 8);
+    resource->codePage = Get32(entry + kDataCodePageField);
     resource->bytes.assign(bytes, bytes + size);
     return PeResult::kOk;
   }
@@ -136,8 +146,140 @@ struct TypeNode {
 void PutDirectoryHeader(uint8_t* at, const std::vector<const ResourceName*>& names) {
   size_t texts = 0;
   for (const ResourceName* name : names) texts += name->isText ? 1 : 0;
-  Put16(at + 12, static_cast<uint16_t>(texts));
-  Put16(at + 14, static_cast<uint16_t>(names.size() - texts));
+  Put16(at + kNamedEntryCountField, static_cast<uint16_t>(texts));
+  Put16(at + kIdEntryCountField, static_cast<uint16_t>(names.size() - texts));
+}
+
+// `resources` sorted as the system's lookup needs them and grouped by type
+// and name. The nodes point into `resources`.
+std::vector<TypeNode> GroupIntoTree(const std::vector<Resource>& resources) {
+  std::vector<const Resource*> sorted;
+  for (const Resource& resource : resources) sorted.push_back(&resource);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Resource* a, const Resource* b) {
+    if (!SameName(a->type, b->type)) return NameBefore(a->type, b->type);
+    if (!SameName(a->name, b->name)) return NameBefore(a->name, b->name);
+    return a->language < b->language;
+  });
+  std::vector<TypeNode> types;
+  for (const Resource* resource : sorted) {
+    if (types.empty() || !SameName(*types.back().type, resource->type))
+      types.push_back({&resource->type, {}});
+    std::vector<NameNode>& names = types.back().names;
+    if (names.empty() || !SameName(*names.back().name, resource->name))
+      names.push_back({&resource->name, {}});
+    names.back().languages.push_back(resource);
+  }
+  return types;
+}
+
+// Where everything goes in the section, in this order: root, type
+// directories, name directories, data entries, texts, data. Offsets are
+// from the start of the section.
+struct SectionPlan {
+  size_t rootSize = 0;
+  size_t typeDirectories = 0;  // bytes of all type directories
+  size_t dataEntries = 0;      // offset of the first data entry
+  std::map<std::u16string, size_t> textOffsets;
+  std::vector<size_t> dataOffsets;  // one per language entry, in tree order
+  size_t end = 0;
+};
+
+// False when a count or a text does not fit its 16-bit field.
+bool PlanSection(const std::vector<TypeNode>& types, SectionPlan* plan) {
+  constexpr size_t kMaxCount = 0xFFFF;
+  if (types.size() > kMaxCount) return false;
+  size_t nameDirectories = 0, languages = 0;
+  for (const TypeNode& type : types) {
+    if (type.names.size() > kMaxCount || type.type->text.size() > kMaxCount) return false;
+    plan->typeDirectories += kDirectoryHeaderSize + kDirectoryEntrySize * type.names.size();
+    for (const NameNode& name : type.names) {
+      if (name.languages.size() > kMaxCount || name.name->text.size() > kMaxCount) return false;
+      nameDirectories += kDirectoryHeaderSize + kDirectoryEntrySize * name.languages.size();
+      languages += name.languages.size();
+    }
+  }
+  plan->rootSize = kDirectoryHeaderSize + kDirectoryEntrySize * types.size();
+  plan->dataEntries = plan->rootSize + plan->typeDirectories + nameDirectories;
+  size_t end = plan->dataEntries + kDataEntrySize * languages;
+  auto placeText = [&](const ResourceName& name) {
+    if (name.isText && plan->textOffsets.emplace(name.text, end).second)
+      end += 2 + 2 * name.text.size();
+  };
+  for (const TypeNode& type : types) {
+    placeText(*type.type);
+    for (const NameNode& name : type.names) placeText(*name.name);
+  }
+  // Identical resources (string tables copied for more regions) share one
+  // copy of their bytes. Found through an ordered map: a crafted stub may
+  // hold a hundred thousand resources, too many to compare pair by pair.
+  struct ByContent {
+    bool operator()(const std::vector<uint8_t>* a, const std::vector<uint8_t>* b) const { return *a < *b; }
+  };
+  std::map<const std::vector<uint8_t>*, size_t, ByContent> placed;
+  for (const TypeNode& type : types)
+    for (const NameNode& name : type.names)
+      for (const Resource* resource : name.languages) {
+        auto [at, first] = placed.emplace(&resource->bytes, 0);
+        if (first) {
+          end = static_cast<size_t>(AlignUp(end, kDataAlignment));
+          at->second = end;
+          end += resource->bytes.size();
+        }
+        plan->dataOffsets.push_back(at->second);
+      }
+  plan->end = end;
+  return true;
+}
+
+// Writes the tree, texts and data of `types` where `plan` places them into
+// `*out`, a section of `plan.end` zero bytes at `sectionAddress`.
+void WriteSection(const std::vector<TypeNode>& types, const SectionPlan& plan,
+                  uint32_t sectionAddress, std::vector<uint8_t>* out) {
+  std::vector<uint8_t>& section = *out;
+  auto nameField = [&](const ResourceName& name) -> uint32_t {
+    return name.isText ? kHighBit | static_cast<uint32_t>(plan.textOffsets.at(name.text)) : name.id;
+  };
+  auto putEntry = [&](size_t at, uint32_t name, uint32_t target) {
+    Put32(&section[at], name);
+    Put32(&section[at + kEntryTargetField], target);
+  };
+  std::vector<const ResourceName*> typeNames;
+  for (const TypeNode& type : types) typeNames.push_back(type.type);
+  PutDirectoryHeader(&section[0], typeNames);
+  size_t typeAt = plan.rootSize, nameAt = plan.rootSize + plan.typeDirectories, dataIndex = 0;
+  for (size_t t = 0; t < types.size(); ++t) {
+    const TypeNode& type = types[t];
+    putEntry(kDirectoryHeaderSize + kDirectoryEntrySize * t, nameField(*type.type),
+             kHighBit | static_cast<uint32_t>(typeAt));
+    std::vector<const ResourceName*> names;
+    for (const NameNode& name : type.names) names.push_back(name.name);
+    PutDirectoryHeader(&section[typeAt], names);
+    for (size_t n = 0; n < type.names.size(); ++n) {
+      const NameNode& name = type.names[n];
+      putEntry(typeAt + kDirectoryHeaderSize + kDirectoryEntrySize * n, nameField(*name.name),
+               kHighBit | static_cast<uint32_t>(nameAt));
+      Put16(&section[nameAt + kIdEntryCountField], static_cast<uint16_t>(name.languages.size()));
+      for (size_t l = 0; l < name.languages.size(); ++l) {
+        const Resource& resource = *name.languages[l];
+        const size_t entryAt = plan.dataEntries + kDataEntrySize * dataIndex;
+        const size_t dataAt = plan.dataOffsets[dataIndex];
+        putEntry(nameAt + kDirectoryHeaderSize + kDirectoryEntrySize * l, resource.language,
+                 static_cast<uint32_t>(entryAt));
+        Put32(&section[entryAt], sectionAddress + static_cast<uint32_t>(dataAt));
+        Put32(&section[entryAt + kDataSizeField], static_cast<uint32_t>(resource.bytes.size()));
+        Put32(&section[entryAt + kDataCodePageField], resource.codePage);
+        std::copy(resource.bytes.begin(), resource.bytes.end(),
+                  section.begin() + static_cast<ptrdiff_t>(dataAt));
+        ++dataIndex;
+      }
+      nameAt += kDirectoryHeaderSize + kDirectoryEntrySize * name.languages.size();
+    }
+    typeAt += kDirectoryHeaderSize + kDirectoryEntrySize * type.names.size();
+  }
+  for (const auto& [text, at] : plan.textOffsets) {
+    Put16(&section[at], static_cast<uint16_t>(text.size()));
+    for (size_t i = 0; i < text.size(); ++i) Put16(&section[at + 2 + 2 * i], text[i]);
+  }
 }
 
 }  // namespace
@@ -179,112 +321,12 @@ PeResult ReadResources(const PeImage& image, std::vector<Resource>* out) {
 
 std::vector<uint8_t> LayOutResourceSection(const std::vector<Resource>& resources,
                                            uint32_t sectionAddress) {
-  std::vector<const Resource*> sorted;
-  for (const Resource& resource : resources) sorted.push_back(&resource);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Resource* a, const Resource* b) {
-    if (!SameName(a->type, b->type)) return NameBefore(a->type, b->type);
-    if (!SameName(a->name, b->name)) return NameBefore(a->name, b->name);
-    return a->language < b->language;
-  });
-  std::vector<TypeNode> types;
-  for (const Resource* resource : sorted) {
-    if (types.empty() || !SameName(*types.back().type, resource->type))
-      types.push_back({&resource->type, {}});
-    std::vector<NameNode>& names = types.back().names;
-    if (names.empty() || !SameName(*names.back().name, resource->name))
-      names.push_back({&resource->name, {}});
-    names.back().languages.push_back(resource);
-  }
-
-  // Sizes and places: root, type directories, name directories, data
-  // entries, texts, data.
-  // A directory counts its entries in 16 bits, a text its units.
-  constexpr size_t kMaxCount = 0xFFFF;
-  if (types.size() > kMaxCount) return {};
-  size_t typeDirectories = 0, nameDirectories = 0;
-  for (const TypeNode& type : types) {
-    if (type.names.size() > kMaxCount || type.type->text.size() > kMaxCount) return {};
-    typeDirectories += kDirectoryHeaderSize + kDirectoryEntrySize * type.names.size();
-    for (const NameNode& name : type.names) {
-      if (name.languages.size() > kMaxCount || name.name->text.size() > kMaxCount) return {};
-      nameDirectories += kDirectoryHeaderSize + kDirectoryEntrySize * name.languages.size();
-    }
-  }
-  const size_t rootSize = kDirectoryHeaderSize + kDirectoryEntrySize * types.size();
-  const size_t dataEntries = rootSize + typeDirectories + nameDirectories;
-  size_t texts = dataEntries + kDataEntrySize * sorted.size();
-  std::map<std::u16string, size_t> textOffsets;
-  size_t end = texts;
-  auto placeText = [&](const ResourceName& name) {
-    if (name.isText && textOffsets.emplace(name.text, end).second) end += 2 + 2 * name.text.size();
-  };
-  for (const TypeNode& type : types) {
-    placeText(*type.type);
-    for (const NameNode& name : type.names) placeText(*name.name);
-  }
-  // Identical resources (string tables copied for more regions) share one
-  // copy of their bytes. Found through an ordered map: a crafted stub may
-  // hold a hundred thousand resources, too many to compare pair by pair.
-  struct ByContent {
-    bool operator()(const std::vector<uint8_t>* a, const std::vector<uint8_t>* b) const { return *a < *b; }
-  };
-  std::map<const std::vector<uint8_t>*, size_t, ByContent> placed;
-  std::vector<size_t> dataOffsets;
-  for (const Resource* resource : sorted) {
-    auto [at, first] = placed.emplace(&resource->bytes, 0);
-    if (first) {
-      end = static_cast<size_t>(AlignUp(end, kDataAlignment));
-      at->second = end;
-      end += resource->bytes.size();
-    }
-    dataOffsets.push_back(at->second);
-  }
-  if (uint64_t{sectionAddress} + end > 0xFFFFFFFFu) return {};
-
-  std::vector<uint8_t> section(end, 0);
-  auto nameField = [&](const ResourceName& name) -> uint32_t {
-    return name.isText ? kHighBit | static_cast<uint32_t>(textOffsets[name.text]) : name.id;
-  };
-  auto putEntry = [&](size_t at, uint32_t name, uint32_t target) {
-    Put32(&section[at], name);
-    Put32(&section[at + 4], target);
-  };
-  std::vector<const ResourceName*> typeNames;
-  for (const TypeNode& type : types) typeNames.push_back(type.type);
-  PutDirectoryHeader(&section[0], typeNames);
-  size_t typeAt = rootSize, nameAt = rootSize + typeDirectories, dataIndex = 0;
-  for (size_t t = 0; t < types.size(); ++t) {
-    const TypeNode& type = types[t];
-    putEntry(kDirectoryHeaderSize + kDirectoryEntrySize * t, nameField(*type.type),
-             kHighBit | static_cast<uint32_t>(typeAt));
-    std::vector<const ResourceName*> names;
-    for (const NameNode& name : type.names) names.push_back(name.name);
-    PutDirectoryHeader(&section[typeAt], names);
-    for (size_t n = 0; n < type.names.size(); ++n) {
-      const NameNode& name = type.names[n];
-      putEntry(typeAt + kDirectoryHeaderSize + kDirectoryEntrySize * n, nameField(*name.name),
-               kHighBit | static_cast<uint32_t>(nameAt));
-      Put16(&section[nameAt + 14], static_cast<uint16_t>(name.languages.size()));
-      for (size_t l = 0; l < name.languages.size(); ++l) {
-        const Resource& resource = *name.languages[l];
-        const size_t entryAt = dataEntries + kDataEntrySize * dataIndex;
-        putEntry(nameAt + kDirectoryHeaderSize + kDirectoryEntrySize * l, resource.language,
-                 static_cast<uint32_t>(entryAt));
-        Put32(&section[entryAt], sectionAddress + static_cast<uint32_t>(dataOffsets[dataIndex]));
-        Put32(&section[entryAt + 4], static_cast<uint32_t>(resource.bytes.size()));
-        Put32(&section[entryAt + 8], resource.codePage);
-        std::copy(resource.bytes.begin(), resource.bytes.end(),
-                  section.begin() + static_cast<ptrdiff_t>(dataOffsets[dataIndex]));
-        ++dataIndex;
-      }
-      nameAt += kDirectoryHeaderSize + kDirectoryEntrySize * name.languages.size();
-    }
-    typeAt += kDirectoryHeaderSize + kDirectoryEntrySize * type.names.size();
-  }
-  for (const auto& [text, at] : textOffsets) {
-    Put16(&section[at], static_cast<uint16_t>(text.size()));
-    for (size_t i = 0; i < text.size(); ++i) Put16(&section[at + 2 + 2 * i], text[i]);
-  }
+  const std::vector<TypeNode> types = GroupIntoTree(resources);
+  SectionPlan plan;
+  if (!PlanSection(types, &plan)) return {};
+  if (uint64_t{sectionAddress} + plan.end > 0xFFFFFFFFu) return {};
+  std::vector<uint8_t> section(plan.end, 0);
+  WriteSection(types, plan, sectionAddress, &section);
   return section;
 }
 

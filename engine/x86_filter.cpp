@@ -1,6 +1,7 @@
 #include "engine/x86_filter.h"
 
 #include "engine/little_endian.h"
+#include "engine/pe_image.h"
 
 namespace sfx {
 
@@ -31,15 +32,11 @@ bool IsX86MachineCode(const unsigned char* head, size_t size) {
     const unsigned machine = le::Get16(head + 18);
     return machine == 3 || machine == 62;
   }
-  // PE: the machine field after the signature that e_lfanew points at.
-  if (size >= 64 && head[0] == 'M' && head[1] == 'Z') {
-    const uint32_t pe = le::Get32(head + 0x3C);
-    if (pe > size - 6) return false;
-    if (head[pe] != 'P' || head[pe + 1] != 'E' || head[pe + 2] != 0 || head[pe + 3] != 0) return false;
-    const unsigned machine = le::Get16(head + pe + 4);
-    return machine == 0x14C || machine == 0x8664;
-  }
-  return false;
+  // PE: the machine field of the file header.
+  const size_t fileHeader = pe::FindFileHeader(head, size, pe::kMachineField + 2);
+  if (fileHeader == 0) return false;
+  const unsigned machine = le::Get16(head + fileHeader + pe::kMachineField);
+  return machine == pe::kMachineI386 || machine == pe::kMachineAmd64;
 }
 
 }  // namespace sfx

@@ -16,7 +16,7 @@ LauncherWindow::LauncherWindow(std::wstring launcherFolder, std::wstring extraAr
 }
 
 bool LauncherWindow::OnInitDialog() {
-  splash_.SetUp(hwnd(), nullptr);
+  splash_.SetUp(hwnd(), nullptr, kLauncherSplash);
   LaunchWizard();
   ShowWindow(hwnd(), SW_HIDE);
   return true;

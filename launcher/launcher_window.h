@@ -10,6 +10,14 @@
 
 namespace sfx {
 
+// wizstart's own splash GIF (ARCHIVE GIF in wizstart.rc), shown by its window
+// and written out beside the wizard's archive for the wizard's own splash.
+constexpr ImageResource kLauncherSplash{L"GIF", L"ARCHIVE"};
+
+}  // namespace sfx
+
+namespace sfx {
+
 class LauncherWindow : public Dialog {
  public:
   enum { IDD = IDD_LAUNCHER };

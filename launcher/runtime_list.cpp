@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/entry_names.h"
+#include "common/safe_name.h"
 
 namespace sfx {
 

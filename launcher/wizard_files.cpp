@@ -4,7 +4,7 @@
 
 #include "common/resource_bytes.h"
 #include "common/text.h"
-#include "desktop/splash_window.h"
+#include "launcher/launcher_window.h"
 #include "launcher/file_output.h"
 #include "launcher/own_folder.h"
 #include "launcher/path_limit.h"
@@ -46,7 +46,7 @@ WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFold
   files.archiveWritten = WriteWholeFile(files.archive, archive);
   ResourceBytes image;
   if (files.archiveWritten &&
-      FindResourceBytes(resources, SplashWindow::kImageType, SplashWindow::kImageName, &image)) {
+      FindResourceBytes(resources, kLauncherSplash.type, kLauncherSplash.name, &image)) {
     files.splash = files.extractionFolder + kSplashName;
     files.splashWritten = WriteWholeFile(files.splash, image);
     files.refused = !files.splashWritten;

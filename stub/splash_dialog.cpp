@@ -1,17 +1,25 @@
 #include "stub/splash_dialog.h"
 
+#include "engine/entry_names.h"
 #include "stub/resource.h"
 
 namespace sfx {
 
+namespace {
+
+// Where a package keeps its splash.
+constexpr ImageResource kPackageSplash{kSplashResourceType, kSplashResourceName};
+
+}  // namespace
+
 SplashDialog::SplashDialog() : Dialog(IDD_SPLASH) {}
 
 bool SplashDialog::ProgramHasSplash() {
-  return FindResourceW(nullptr, SplashWindow::kImageName, SplashWindow::kImageType) != nullptr;
+  return FindResourceW(nullptr, kPackageSplash.name, kPackageSplash.type) != nullptr;
 }
 
 bool SplashDialog::OnInitDialog() {
-  splash_.SetUp(hwnd(), nullptr);
+  splash_.SetUp(hwnd(), nullptr, kPackageSplash);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "common/upcase.h"
@@ -40,10 +41,11 @@ TEST(UpcaseTest, CompareUsesUpcasedUnitsAndPrefixesFirst) {
       {u"ab", u"AB.c", -1},
       {u"", u"a", -1},
   };
-  for (const auto& c : kCases) {
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const auto& c = kCases[i];
     int ab = CompareUpcased(c.a, c.b), ba = CompareUpcased(c.b, c.a);
-    EXPECT_EQ((ab > 0) - (ab < 0), c.sign);
-    EXPECT_EQ((ba > 0) - (ba < 0), -c.sign);
+    EXPECT_EQ((ab > 0) - (ab < 0), c.sign) << "row " << i;
+    EXPECT_EQ((ba > 0) - (ba < 0), -c.sign) << "row " << i << ", reversed";
   }
 }
 

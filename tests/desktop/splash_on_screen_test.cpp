@@ -13,6 +13,9 @@
 namespace sfx {
 namespace {
 
+// The splash GIF the test program carries (splash_test.rc).
+constexpr ImageResource kTestSplash{L"GIF", L"ARCHIVE"};
+
 using Pixels = std::vector<DWORD>;  // 0x00RRGGBB, top row first
 
 // What the screen shows in `area`, copied from the screen's device context:
@@ -81,7 +84,7 @@ TEST(SplashOnScreenTest, FramesReachTheScreenWhileTheWindowsThreadIsBlockedAndHi
   ASSERT_FALSE(background.empty());
 
   SplashWindow splash;
-  splash.SetUp(window, GetModuleHandleW(nullptr));
+  splash.SetUp(window, GetModuleHandleW(nullptr), kTestSplash);
   ASSERT_NE(nullptr, splash.image());
   RECT placed = {};
   GetWindowRect(window, &placed);

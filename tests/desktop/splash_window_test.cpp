@@ -8,6 +8,9 @@
 namespace sfx {
 namespace {
 
+// The splash GIF the test program carries (splash_test.rc).
+constexpr ImageResource kTestSplash{L"GIF", L"ARCHIVE"};
+
 class SplashWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,7 +40,7 @@ class SplashWindowTest : public ::testing::Test {
 
 TEST_F(SplashWindowTest, ImageSizesCentresShowsAndAnimatesTheLayeredWindow) {
   SplashWindow splash;
-  splash.SetUp(window_, GetModuleHandleW(nullptr));
+  splash.SetUp(window_, GetModuleHandleW(nullptr), kTestSplash);
   ASSERT_NE(nullptr, splash.image());
   EXPECT_GT(splash.image()->frameCount(), 1u);
 
@@ -71,7 +74,8 @@ TEST_F(SplashWindowTest, WithoutTheImageOrWithoutGdiplusTheWindowIsHidden) {
   for (const auto& c : kCases) {
     ShowWindow(window_, SW_SHOWNOACTIVATE);
     SplashWindow splash;
-    splash.SetUp(window_, c.resources ? GetModuleHandleW(c.resources) : nullptr, c.gdiplusDll);
+    splash.SetUp(window_, c.resources ? GetModuleHandleW(c.resources) : nullptr, kTestSplash,
+                 c.gdiplusDll);
     EXPECT_EQ(nullptr, splash.image()) << c.name;
     EXPECT_FALSE(IsWindowVisible(window_)) << c.name;
     EXPECT_TRUE(GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_LAYERED) << c.name;
