@@ -7,14 +7,14 @@
 namespace sfx {
 
 SilentExtraction::SilentExtraction(const StubState& state, PackageArchive& archive,
-                                   UnpackFolder target, HandOffJob job,
-                                   const HandOffEnvironment& environment)
+                                   UnpackFolder target, std::wstring setupArguments,
+                                   bool extractOnly, const HandOffEnvironment& environment)
     : state_(state) {
-  run_.job = std::move(job);
+  run_.job.setupArguments = std::move(setupArguments);
+  run_.job.extractOnly = extractOnly;
   run_.job.archive = &archive;
   run_.job.targetFolder = std::move(target.path);
   run_.job.heldFolder = std::move(target.held);
-  // As the check box of the unpack dialog starts: the files go afterwards.
   run_.job.deleteAfterInstall = true;
   run_.environment = environment;
   run_.window = this;

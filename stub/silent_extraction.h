@@ -15,10 +15,11 @@ namespace sfx {
 class SilentExtraction : private ExtractionWindow {
  public:
   // `state` and `archive` must outlive the object; `target` is the held
-  // unpack folder. `job`'s archive, folders and removal choice are filled
-  // in here; its arguments and extractOnly are the caller's.
+  // unpack folder. The files are removed after the setup program, as when
+  // the unpack dialog's check box stays checked.
   SilentExtraction(const StubState& state, PackageArchive& archive, UnpackFolder target,
-                   HandOffJob job, const HandOffEnvironment& environment);
+                   std::wstring setupArguments, bool extractOnly,
+                   const HandOffEnvironment& environment);
 
   // Extracts, hands off and cleans up; returns when all is done.
   HandOffResult Run();

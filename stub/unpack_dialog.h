@@ -21,12 +21,12 @@ namespace sfx {
 
 class UnpackDialog : public Dialog {
  public:
-  // `state` and `archive` must outlive the dialog; `defaultFolder` is the
-  // proposed unpack folder. `switches` may name the folder instead (taken
-  // as if the user had typed it), arguments for the setup program and
-  // unpacking only.
+  // `state`, `archive` and `switches` must outlive the dialog;
+  // `defaultFolder` is the proposed unpack folder. `switches` may name the
+  // folder instead (taken as if the user had typed it), arguments for the
+  // setup program and unpacking only.
   UnpackDialog(StubState& state, PackageArchive& archive, const PackageNames& names,
-               std::wstring defaultFolder, const StubSwitches& switches = StubSwitches());
+               std::wstring defaultFolder, const StubSwitches& switches);
 
   // The run's exit code (run_outcome.h) once DoModal has returned:
   // kExitCancelled unless the extraction ran.
@@ -54,7 +54,7 @@ class UnpackDialog : public Dialog {
   PackageArchive& archive_;
   const PackageNames names_;
   std::wstring defaultFolder_;
-  const StubSwitches switches_;
+  const StubSwitches& switches_;
   DWORD exitCode_;
   int64_t requiredBytes_ = 0;
   CStyledLabel welcomeLabel_;

@@ -101,11 +101,8 @@ DWORD UnpackRun::RunAutomatic(const StubSwitches& switches) {
   HandOffResult result;
   DWORD exitCode;
   if (state_.silent) {
-    HandOffJob job;
-    job.setupArguments = switches.setupArguments;
-    job.extractOnly = switches.extractOnly();
-    SilentExtraction run(state_, archive_, std::move(target), std::move(job),
-                         SystemHandOffEnvironment());
+    SilentExtraction run(state_, archive_, std::move(target), switches.setupArguments,
+                         switches.extractOnly(), SystemHandOffEnvironment());
     result = run.Run();
     exitCode = ExitCodeOfHandOff(result, run.job());
     LogHandOff(state_, result, run.job());

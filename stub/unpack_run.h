@@ -51,7 +51,7 @@ class UnpackRun {
   // message, or cancelled) with the program's exit code (run_outcome.h).
   // Bad switches end the run before the check, with message 23 naming the
   // first of them. A silent run never shows the unpack dialog.
-  DWORD Run(const StubSwitches& switches = StubSwitches());
+  DWORD Run(const StubSwitches& switches);
 
  private:
   DWORD RunAutomatic(const StubSwitches& switches);
