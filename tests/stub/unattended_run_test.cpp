@@ -10,6 +10,7 @@
 
 #include "common/file_layer.h"
 #include "common/text.h"
+#include "stub/resource.h"
 #include "tests/stub/stub_run_support.h"
 #include "tests/support/environment_override.h"
 #include "tests/support/recorder_record.h"
@@ -263,7 +264,8 @@ TEST_F(UnattendedRunTest, OnASmallDrive) {
 }
 
 // Without /S: a switch the package does not know is named in a message that
-// lists the switches; a cancelled unpack dialog ends with 1602.
+// lists the switches; /D fills the unpack dialog's folder; a cancelled
+// dialog ends with 1602.
 TEST_F(UnattendedRunTest, UnknownSwitchAndCancelWithWindows) {
   {
     test::StubProcess process;
@@ -281,12 +283,16 @@ TEST_F(UnattendedRunTest, UnknownSwitchAndCancelWithWindows) {
     EXPECT_EQ(code, 1639u);
   }
   {
+    // /D fills the dialog's folder field.
+    const std::wstring chosen = folder_ / L"typed";
     test::StubProcess process;
     ASSERT_TRUE(process.Start(
-        Package(L"cancel.exe", {{Entry(L"ShowReadMe.txt"), RecorderSetup(), AppName(L"Cancel1.10")}})));
+        Package(L"cancel.exe", {{Entry(L"ShowReadMe.txt"), RecorderSetup(), AppName(L"Cancel1.10")}}),
+        L"\"/D=" + chosen + L"\""));
     const DWORD id = process.id();
     HWND dialog = test::WaitForWindow([id]() { return test::FindUnpackDialog(id); }, kTimeoutMs);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(test::WindowText(GetDlgItem(dialog, IDC_FOLDER)), chosen);
     test::PressButton(dialog, IDCANCEL);
     DWORD code = 0;
     EXPECT_TRUE(process.WaitForExit(kTimeoutMs, &code));
