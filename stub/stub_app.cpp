@@ -25,7 +25,8 @@ bool StubApp::InitInstance() {
   std::unique_ptr<FileSource> package = FileSource::Adopt(
       OpenOwnImageFile(OwnModulePath(), GetModuleHandleW(nullptr), SystemImageFileProbe()));
   state_.ownProgramPath = ProgramPathFromCommandLine(GetCommandLineW());
-  StubSwitches switches = ParseStubSwitches(ArgumentsAfterProgramPath(GetCommandLineW()));
+  StubSwitches switches =
+      ParseStubSwitches(TextAfterProgramPath(GetCommandLineW(), OwnModulePath()));
   state_.silent = switches.silent;
   // A log that cannot be made new is refused like any other bad switch.
   if (!switches.logFile.empty() && !state_.log.Create(switches.logFile) && switches.ok())

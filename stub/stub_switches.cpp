@@ -1,6 +1,7 @@
 #include "stub/stub_switches.h"
 
-#include <vector>
+#include "common/command_line.h"
+#include "common/upcase.h"
 
 namespace sfx {
 
@@ -56,6 +57,16 @@ bool NextWord(const std::wstring& line, size_t at, Word* word) {
 }
 
 }  // namespace
+
+std::wstring TextAfterProgramPath(const std::wstring& commandLine, const std::wstring& modulePath) {
+  const size_t length = modulePath.size();
+  bool samePath = length > 0 && commandLine.size() >= length &&
+                  (commandLine.size() == length || IsBlank(commandLine[length]));
+  for (size_t i = 0; samePath && i < length; ++i)
+    samePath = UpcaseUnit(static_cast<char16_t>(commandLine[i])) ==
+               UpcaseUnit(static_cast<char16_t>(modulePath[i]));
+  return samePath ? commandLine.substr(length) : ArgumentsAfterProgramPath(commandLine);
+}
 
 StubSwitches ParseStubSwitches(const std::wstring& arguments) {
   StubSwitches switches;

@@ -41,6 +41,12 @@ struct StubSwitches {
 constexpr wchar_t kSwitchList[] =
     L"/S\n/LOG=<file>\n/D=<folder>\n/X=<folder>\n-- <arguments>  |  /ARGS=<arguments>";
 
+// The text after the program path in `commandLine`. A line that begins
+// with `modulePath` itself, unquoted (a caller may start a program in a
+// folder with blanks without quotes), loses that whole path; otherwise the
+// path ends as ProgramPathFromCommandLine reads it.
+std::wstring TextAfterProgramPath(const std::wstring& commandLine, const std::wstring& modulePath);
+
 // Reads `arguments`, the command line after the program path
 // (ArgumentsAfterProgramPath). "--" and "/ARGS=" end the switches: what
 // follows is taken unchanged, quotes and all (with "--", from its first

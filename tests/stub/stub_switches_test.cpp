@@ -76,5 +76,22 @@ TEST(StubSwitchesTest, RefusesWhatItDoesNotKnow) {
   }
 }
 
+TEST(StubSwitchesTest, TextAfterTheProgramPath) {
+  const std::wstring module = L"C:\\My Files\\pkg.exe";
+  const struct {
+    const wchar_t* line;
+    const wchar_t* rest;
+  } kCases[] = {
+      {L"\"C:\\My Files\\pkg.exe\" /S", L" /S"},
+      // Started without quotes: the whole path goes, in any letter case.
+      {L"C:\\My Files\\pkg.exe /S", L" /S"},
+      {L"c:\\my files\\PKG.EXE", L""},
+      // Another program's path, or a longer name: read up to the first blank.
+      {L"C:\\My Files\\pkg.exe2 /S", L" Files\\pkg.exe2 /S"},
+      {L"pkg.exe -- x", L" -- x"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(TextAfterProgramPath(c.line, module), c.rest) << c.line;
+}
+
 }  // namespace
 }  // namespace sfx
