@@ -12,4 +12,16 @@ std::wstring ProgramPathFromCommandLine(const std::wstring& commandLine) {
   return commandLine.substr(0, end);
 }
 
+std::wstring ArgumentsAfterProgramPath(const std::wstring& commandLine) {
+  size_t end;
+  if (!commandLine.empty() && commandLine[0] == L'"') {
+    end = commandLine.find(L'"', 1);
+    if (end != std::wstring::npos) ++end;
+  } else {
+    end = commandLine.find(L' ');
+    if (end == std::wstring::npos) end = commandLine.find(L'\t');
+  }
+  return end == std::wstring::npos ? std::wstring() : commandLine.substr(end);
+}
+
 }  // namespace sfx

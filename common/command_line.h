@@ -10,4 +10,9 @@ namespace sfx {
 // first tab, else the whole line.
 std::wstring ProgramPathFromCommandLine(const std::wstring& commandLine);
 
+// The rest of the line after the program path that ProgramPathFromCommandLine
+// reads: after its closing quote, or from the blank or tab that ended it;
+// empty when nothing follows.
+std::wstring ArgumentsAfterProgramPath(const std::wstring& commandLine);
+
 }  // namespace sfx

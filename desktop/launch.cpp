@@ -68,11 +68,15 @@ StepResult FailureOfLastCall() {
   return StepResult::Failure(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
 }
 
-// With `wait`, blocks without time limit until the child has ended. A wait
-// that fails is a failure, never taken for the child's end.
-StepResult WaitAndClose(const LaunchSettings& settings, ChildProcess* child, bool wait) {
+// With `wait`, blocks without time limit until the child has ended, and
+// reads its exit code into `exitCode` when that is given. A wait that fails
+// is a failure, never taken for the child's end.
+StepResult WaitAndClose(const LaunchSettings& settings, ChildProcess* child, bool wait,
+                        DWORD* exitCode) {
   StepResult step = StepResult::Success();
   if (wait && settings.waitForChild(child->process.get(), INFINITE) != WAIT_OBJECT_0)
+    step = FailureOfLastCall();
+  else if (wait && exitCode != nullptr && !GetExitCodeProcess(child->process.get(), exitCode))
     step = FailureOfLastCall();
   child->process.reset();
   child->thread.reset();
@@ -100,7 +104,7 @@ class SecureStart {
   SecureStart& operator=(const SecureStart&) = delete;
 
   StepResult Run(const LaunchSettings& settings, const wchar_t* programPath,
-                 CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait);
+                 CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait, DWORD* exitCode);
 
  private:
   StepResult OpenInteractiveDesktop();
@@ -143,7 +147,8 @@ StepResult SecureStart::GrantAccess() {
 }
 
 StepResult SecureStart::Run(const LaunchSettings& settings, const wchar_t* programPath,
-                            CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait) {
+                            CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait,
+                            DWORD* exitCode) {
   StepResult step = OpenInteractiveDesktop();
   if (!step.ok) return step;
   step = GrantAccess();
@@ -176,20 +181,22 @@ StepResult SecureStart::Run(const LaunchSettings& settings, const wchar_t* progr
     return reverted;  // only where a test's endProcess returns
   }
   impersonating_ = false;
-  return WaitAndClose(settings, &child, wait);
+  return WaitAndClose(settings, &child, wait, exitCode);
 }
 
 StepResult PlainStart(const LaunchSettings& settings, const wchar_t* programPath,
-                      CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait) {
+                      CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait,
+                      DWORD* exitCode) {
   JoinCommandLine(programPath, arguments, arguments);  // fits: checked before
   ChildProcess child;
   StepResult step = CreateChild(arguments, startup, 0, nullptr, &child);
   if (!step.ok) return step;
-  return WaitAndClose(settings, &child, wait);
+  return WaitAndClose(settings, &child, wait, exitCode);
 }
 
 StepResult Launch(const LaunchSettings& settings, const wchar_t* programPath,
-                  CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait) {
+                  CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait,
+                  DWORD* exitCode) {
   auto queryVersion = settings.queryVersion != nullptr ? settings.queryVersion : QueryWindowsVersion;
   WindowsVersion version;
   if (!queryVersion(&version)) return StepResult::LastError();
@@ -198,20 +205,26 @@ StepResult Launch(const LaunchSettings& settings, const wchar_t* programPath,
   if (!JoinCommandLine(programPath, arguments, probe)) {
     return StepResult::Failure(ERROR_FILENAME_EXCED_RANGE);
   }
-  if (!TakesSecurePath(version)) return PlainStart(settings, programPath, arguments, startup, wait);
+  if (!TakesSecurePath(version)) return PlainStart(settings, programPath, arguments, startup, wait, exitCode);
 
   SecurityApi api(settings.api != nullptr ? *settings.api : ProcessSecurityApiTable());
   SecureStart start(api, settings.heap != nullptr ? settings.heap : GetProcessHeap());
-  return start.Run(settings, programPath, arguments, startup, wait);
+  return start.Run(settings, programPath, arguments, startup, wait, exitCode);
 }
 
 }  // namespace
 
 BOOL LaunchOnUserDesktop(const LaunchSettings& settings, const wchar_t* programPath,
                          CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait) {
+  return LaunchOnUserDesktop(settings, programPath, arguments, startup, wait, nullptr);
+}
+
+BOOL LaunchOnUserDesktop(const LaunchSettings& settings, const wchar_t* programPath,
+                         CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait,
+                         DWORD* exitCode) {
   // Stored only here, after every owner of the start has been released, so
   // that no clean-up call can overwrite it.
-  StepResult result = Launch(settings, programPath, arguments, startup, wait);
+  StepResult result = Launch(settings, programPath, arguments, startup, wait, exitCode);
   if (!result.ok) {
     SetLastError(result.error);
     return FALSE;
@@ -221,7 +234,12 @@ BOOL LaunchOnUserDesktop(const LaunchSettings& settings, const wchar_t* programP
 
 BOOL LaunchOnUserDesktop(const wchar_t* programPath, CommandLineBuffer& arguments,
                          STARTUPINFOW& startup, bool wait) {
-  return LaunchOnUserDesktop(LaunchSettings(), programPath, arguments, startup, wait);
+  return LaunchOnUserDesktop(LaunchSettings(), programPath, arguments, startup, wait, nullptr);
+}
+
+BOOL LaunchOnUserDesktop(const wchar_t* programPath, CommandLineBuffer& arguments,
+                         STARTUPINFOW& startup, bool wait, DWORD* exitCode) {
+  return LaunchOnUserDesktop(LaunchSettings(), programPath, arguments, startup, wait, exitCode);
 }
 
 BOOL LaunchOnUserDesktopWithSystemTemp(const wchar_t* programPath, CommandLineBuffer& arguments,

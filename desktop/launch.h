@@ -10,8 +10,8 @@
 // process directly.
 //
 // The child starts in the caller's current directory, inherits no handles,
-// and its handles are closed before the call returns; the caller gets neither
-// a handle nor the exit code. Everything runs on the calling thread; with
+// and its handles are closed before the call returns; the caller gets no
+// handle, and the exit code only when it waits and asks for it. Everything runs on the calling thread; with
 // `wait` that thread is blocked until the child has ended, without time limit
 // and without processing messages. The process's window station is switched
 // for a moment without a lock, so only one start should run at a time.
@@ -69,10 +69,17 @@ struct LaunchSettings {
 // the start is released.
 BOOL LaunchOnUserDesktop(const LaunchSettings& settings, const wchar_t* programPath,
                          CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait);
+// The same; with `wait` and a non-null `exitCode`, the child's exit code is
+// stored there once it has ended (a code that cannot be read fails the call).
+BOOL LaunchOnUserDesktop(const LaunchSettings& settings, const wchar_t* programPath,
+                         CommandLineBuffer& arguments, STARTUPINFOW& startup, bool wait,
+                         DWORD* exitCode);
 
 // sfxstub's start: the process-wide table, the child inherits the environment.
 BOOL LaunchOnUserDesktop(const wchar_t* programPath, CommandLineBuffer& arguments,
                          STARTUPINFOW& startup, bool wait);
+BOOL LaunchOnUserDesktop(const wchar_t* programPath, CommandLineBuffer& arguments,
+                         STARTUPINFOW& startup, bool wait, DWORD* exitCode);
 
 // wizstart's start: as above, but on the secure path the child's TEMP and TMP
 // name SystemRoot\Temp (see child_environment.h).

@@ -31,7 +31,10 @@ bool WantsVerification(PackageArchive& archive) {
 
 bool CheckPackage(StubState& state, PackageArchive& archive, SplashDialog& splash) {
   bool valid;
-  if (SplashDialog::ProgramHasSplash()) {
+  if (SplashDialog::ProgramHasSplash() && state.silent) {
+    // The same check as under the splash, without showing anything.
+    valid = archive.IsValid(WantsVerification(archive));
+  } else if (SplashDialog::ProgramHasSplash()) {
     valid = CheckUnderSplash(archive, splash);
   } else {
     WaitCursor wait;

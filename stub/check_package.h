@@ -18,7 +18,8 @@ bool WantsVerification(PackageArchive& archive);
 // With the splash image in the program, shows `splash` (created here, left
 // hidden afterwards; it must live as long as the program) and checks with
 // verification as WantsVerification says; without it, checks unverified.
-// The wait cursor shows meanwhile. A damaged package empties the application
+// The wait cursor shows meanwhile. A silent run shows neither and checks
+// alike. A damaged package empties the application
 // title and shows message 20: false is returned, nothing has been written and
 // the program is to end.
 bool CheckPackage(StubState& state, PackageArchive& archive, SplashDialog& splash);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/unique_handle.h"
@@ -41,6 +42,15 @@ class ExtractProgressDialog : public Dialog, private ExtractionWindow {
   // What the hand-off reported; meaningful once DoModal has returned IDOK
   // (the worker sets it before it ends the dialog).
   HandOffResult handOffResult() const { return handOffResult_.load(); }
+  // The hand-off's job; its results are meaningful as handOffResult's.
+  const HandOffJob& job() const { return run_.job; }
+
+  // What the command line adds (stub_switches.h): the setup program's
+  // arguments, and unpacking only. Call before DoModal.
+  void SetCommandLine(std::wstring setupArguments, bool extractOnly) {
+    run_.job.setupArguments = std::move(setupArguments);
+    run_.job.extractOnly = extractOnly;
+  }
 
  protected:
   bool OnInitDialog() override;

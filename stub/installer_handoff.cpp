@@ -14,27 +14,33 @@ namespace sfx {
 namespace {
 
 BOOL LaunchAndWaitDefault(const wchar_t* programPath, CommandLineBuffer& arguments,
-                          STARTUPINFOW& startup, bool wait) {
-  return LaunchOnUserDesktop(programPath, arguments, startup, wait);
+                          STARTUPINFOW& startup, bool wait, DWORD* exitCode) {
+  return LaunchOnUserDesktop(programPath, arguments, startup, wait, exitCode);
 }
 
-// Starts `programPath` with no arguments from `folder` and waits for it.
-// ERROR_SUCCESS when it ran, else why it could not be started. A path that
-// does not fit the 260-unit buffer is not started: cutting it would name
-// another program.
-DWORD RunSetupProgram(const std::wstring& programPath, const std::wstring& folder,
-                      const HandOffEnvironment& environment) {
+// Starts `programPath` with `argumentText` from `folder`, waits for it and
+// stores its exit code. ERROR_SUCCESS when it ran, else why it could not be
+// started. A path or argument text that does not fit the 260-unit buffer is
+// not started: cutting it would name another program or other arguments.
+DWORD RunSetupProgram(const std::wstring& programPath, const std::wstring& argumentText,
+                      const std::wstring& folder, const HandOffEnvironment& environment,
+                      DWORD* exitCode) {
   wchar_t program[kCommandLineUnits];
   if (programPath.size() >= kCommandLineUnits) return ERROR_FILENAME_EXCED_RANGE;
   wmemcpy(program, programPath.c_str(), programPath.size() + 1);
   CommandLineBuffer arguments = L"";
+  if (argumentText.size() >= kCommandLineUnits) return ERROR_FILENAME_EXCED_RANGE;
+  wmemcpy(arguments, argumentText.c_str(), argumentText.size() + 1);
+  // The whole line counts: the quoted path, a blank and the arguments.
+  CommandLineBuffer joined;
+  if (!JoinCommandLine(program, arguments, joined)) return ERROR_FILENAME_EXCED_RANGE;
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.wShowWindow = SW_SHOW;  // dwFlags stays 0: the child decides how to show itself
 
   CurrentFolderScope current(folder);
   if (!current.entered()) return GetLastError();  // no target folder: nothing to start
-  if (environment.launch(program, arguments, startup, true)) return ERROR_SUCCESS;
+  if (environment.launch(program, arguments, startup, true, exitCode)) return ERROR_SUCCESS;
   const DWORD error = GetLastError();
   return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
 }
@@ -72,12 +78,20 @@ HandOffResult HandOffToInstaller(HandOffJob& job, HandOffWindow& window,
     return HandOffResult::kExtractionFailed;
   }
 
+  if (job.extractOnly) {
+    window.ShowDoneAndHide();
+    job.heldFolder.reset();
+    return HandOffResult::kFilesKept;
+  }
   window.ShowDoneAndHide();
   const int setupEntry = SetupEntryIndex(archive.GetEntryName(0));
   const std::wstring programPath = job.targetFolder + L"\\" + archive.GetEntryName(setupEntry);
 
   const auto runSetup = [&] {
-    const DWORD startError = RunSetupProgram(programPath, job.targetFolder, environment);
+    const DWORD startError = RunSetupProgram(programPath, job.setupArguments, job.targetFolder,
+                                             environment, &job.setupExitCode);
+    job.setupTried = true;
+    job.setupStartError = startError;
     job.heldFolder.reset();  // the setup program has run: the folder may go
     if (startError != ERROR_SUCCESS)
       window.ShowError(IDS_SETUP_NOT_STARTED, {programPath, SystemErrorText(startError)});

@@ -18,10 +18,11 @@ namespace sfx {
 
 // Everything the hand-off takes from the system; tests put fakes in.
 struct HandOffEnvironment {
-  // LaunchOnUserDesktop for sfxstub (desktop/launch.h): nonzero when started,
-  // else 0 with the thread's last-error value set.
+  // LaunchOnUserDesktop for sfxstub (desktop/launch.h): nonzero when started
+  // (and, with `wait`, ended; its exit code in `*exitCode` when that is not
+  // null), else 0 with the thread's last-error value set.
   BOOL (*launch)(const wchar_t* programPath, CommandLineBuffer& arguments, STARTUPINFOW& startup,
-                 bool wait);
+                 bool wait, DWORD* exitCode);
   CleanUpEnvironment cleanUp;  // the removal's clock, the RunOnce root and this run's name
 };
 // The real ones: LaunchOnUserDesktop and SystemCleanUpEnvironment().
@@ -57,6 +58,18 @@ struct HandOffJob {
   // Name of the first entry not written; empty when the archive itself
   // failed (message 20 instead of 22).
   std::wstring firstFailedEntry;
+  // The setup program's arguments, as the package's command line gave them
+  // (joined after its quoted path; the whole line must fit the 260-unit
+  // buffer, or nothing starts).
+  std::wstring setupArguments;
+  // Unpack only: the files stay, nothing is started or removed.
+  bool extractOnly = false;
+
+  // Set by the hand-off when it tried to start the setup program:
+  // ERROR_SUCCESS and its exit code when it ran, else why it did not start.
+  DWORD setupStartError = ERROR_SUCCESS;
+  DWORD setupExitCode = 0;
+  bool setupTried = false;
 };
 
 enum class HandOffResult {
@@ -78,9 +91,10 @@ constexpr wchar_t kUnpackedValuePrefix[] = L"DeleteUnpacked";
 // (C:\x) or on a share (\\server\share).
 bool RemoveCleanupRoot(const std::wstring& cleanupRoot);
 
-// Runs on the extraction worker once ExtractAll has returned. The setup
+// Runs on the extraction worker once ExtractAll has returned. With
+// `extractOnly` a clean extraction ends here (kFilesKept). The setup
 // program is entry 1 when entry 0 is the read-me ("ShowReadMe" in its name),
-// else entry 0; it is started with no arguments and the target folder as its
+// else entry 0; it is started with the job's arguments and the target folder as its
 // current directory (process-wide, restored afterwards), and awaited without
 // time limit. A start that fails shows string 21 with the program and the
 // system's reason; the clean-up follows as after a run. The removal is

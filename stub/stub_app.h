@@ -1,6 +1,6 @@
-// sfxstub's program object: learns its own path, records itself
+// sfxstub's program object: learns its own path and switches, records itself
 // with the compatibility assistant on Vista and later, and runs the package
-// (stub/unpack_run.h). The program ends with that run.
+// (stub/unpack_run.h). The program ends with that run, with its exit code.
 #pragma once
 #include <windows.h>
 
@@ -14,6 +14,9 @@ class StubApp : public Application {
   bool InitInstance() override;
 
  private:
+  // Logs and sets the program's exit code (run_outcome.h).
+  void EndRun(DWORD exitCode);
+
   StubState state_;
 };
 

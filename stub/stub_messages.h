@@ -13,7 +13,9 @@ namespace sfx {
 // Shows string `stringId` with every "%1", "%2", "%3" replaced by args[0..2],
 // captioned state.appTitle and owned by the program's active window.
 // MB_ICONEXCLAMATION is added when `type` names no icon. Returns the
-// MessageBoxW result.
+// MessageBoxW result. The text also goes to the run's log when there is one;
+// in a silent run it goes only there, and the result is IDOK (IDNO for a
+// question: nothing is stopped on a question no one saw).
 int ShowStubMessage(const StubState& state, UINT stringId, UINT type,
                     const std::vector<std::wstring>& args = {});
 

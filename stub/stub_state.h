@@ -4,6 +4,7 @@
 
 #include "common/run_and_clean_up.h"
 #include "common/unique_handle.h"
+#include "stub/stub_log.h"
 
 namespace sfx {
 
@@ -17,6 +18,9 @@ struct StubState {
   // That folder, held from its creation until its removal (unpack_folder.h).
   UniqueFileHandle readMeFolderHeld;
   bool readMeWritten = false;  // a copy was written into it by this run
+  // Unattended (/S): no window of any kind; messages go to the log only.
+  bool silent = false;
+  StubLog log;  // the /LOG file; closed when none was asked for
 };
 
 }  // namespace sfx

@@ -10,18 +10,22 @@
 #include "stub/folder_picker.h"
 #include "stub/read_me.h"
 #include "stub/resource.h"
+#include "stub/run_outcome.h"
 #include "stub/unpack_run.h"
 #include "stub/welcome_title.h"
 
 namespace sfx {
 
 UnpackDialog::UnpackDialog(StubState& state, PackageArchive& archive, const PackageNames& names,
-                           std::wstring defaultFolder)
+                           std::wstring defaultFolder, const StubSwitches& switches)
     : Dialog(IDD_UNPACK),
       state_(state),
       archive_(archive),
       names_(names),
-      defaultFolder_(std::move(defaultFolder)) {}
+      defaultFolder_(switches.chosenFolder().empty() ? std::move(defaultFolder)
+                                                     : switches.chosenFolder()),
+      switches_(switches),
+      exitCode_(kExitCancelled) {}
 
 bool UnpackDialog::OnInitDialog() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -110,14 +114,19 @@ void UnpackDialog::OnCancel() {
 bool UnpackDialog::Extract() {
   if (extracting_) return true;  // already under way
   const std::wstring chosen = ItemText(IDC_FOLDER);
-  UnpackFolder target = CreateUnpackTarget(
-      state_, names_, chosen, chosen == defaultFolder_ ? FolderOrigin::kProposed : FolderOrigin::kUser);
+  // A folder from the command line counts as typed.
+  const bool proposed = chosen == defaultFolder_ && switches_.chosenFolder().empty();
+  UnpackFolder target = CreateUnpackTarget(state_, names_, chosen,
+                                           proposed ? FolderOrigin::kProposed : FolderOrigin::kUser);
   if (!target.created()) return false;
   extracting_ = true;
   ShowWindow(hwnd(), SW_HIDE);
   const bool deleteAfterInstall = IsDlgButtonChecked(hwnd(), IDC_DELETE_AFTER) == BST_CHECKED;
   ExtractProgressDialog progress(state_, archive_, std::move(target), deleteAfterInstall);
+  progress.SetCommandLine(switches_.setupArguments, switches_.extractOnly());
   progress.DoModal(nullptr);
+  exitCode_ = ExitCodeOfHandOff(progress.handOffResult(), progress.job());
+  LogHandOff(state_, progress.handOffResult(), progress.job());
   EndDialog(IDOK);
   return true;
 }

@@ -14,16 +14,23 @@
 #include "framework/dialog.h"
 #include "stub/package_names.h"
 #include "stub/stub_state.h"
+#include "stub/stub_switches.h"
 #include "stub/styled_label.h"
 
 namespace sfx {
 
 class UnpackDialog : public Dialog {
  public:
-  // `state` and `archive` must outlive the dialog; `defaultFolder` is the
-  // proposed unpack folder.
+  // `state`, `archive` and `switches` must outlive the dialog;
+  // `defaultFolder` is the proposed unpack folder. `switches` may name the
+  // folder instead (taken as if the user had typed it), arguments for the
+  // setup program and unpacking only.
   UnpackDialog(StubState& state, PackageArchive& archive, const PackageNames& names,
-               std::wstring defaultFolder);
+               std::wstring defaultFolder, const StubSwitches& switches);
+
+  // The run's exit code (run_outcome.h) once DoModal has returned:
+  // kExitCancelled unless the extraction ran.
+  DWORD exitCode() const { return exitCode_; }
 
  protected:
   bool OnInitDialog() override;
@@ -47,6 +54,8 @@ class UnpackDialog : public Dialog {
   PackageArchive& archive_;
   const PackageNames names_;
   std::wstring defaultFolder_;
+  const StubSwitches& switches_;
+  DWORD exitCode_;
   int64_t requiredBytes_ = 0;
   CStyledLabel welcomeLabel_;
   UniqueGdiObject welcomeBitmap_;

@@ -13,6 +13,8 @@
 #include "stub/extract_progress_dialog.h"
 #include "stub/folder_validation.h"
 #include "stub/resource.h"
+#include "stub/run_outcome.h"
+#include "stub/silent_extraction.h"
 #include "stub/stub_messages.h"
 #include "stub/unpack_dialog.h"
 #include "stub/unpack_folder.h"
@@ -48,40 +50,72 @@ UnpackFolder CreateUnpackTarget(const StubState& state, const PackageNames& name
 UnpackRun::UnpackRun(StubState& state, std::unique_ptr<ByteSource> package)
     : state_(state), archive_(std::move(package)) {}
 
-void UnpackRun::Run() {
+DWORD UnpackRun::Run(const StubSwitches& switches) {
   names_ = NamesOfPackage(archive_);
   state_.appTitle = LoadFormattedString(IDS_APP_TITLE, names_.displayName);
   defaultFolder_ = DefaultUnpackFolder(names_);
-  if (!CheckPackage(state_, archive_, splash_)) return;
-
-  if (IsReadMeName(archive_.GetEntryName(0))) {
-    UnpackDialog dialog(state_, archive_, names_, defaultFolder_);
-    dialog.DoModal(nullptr);
-  } else {
-    RunAutomatic();
+  if (!switches.ok()) {
+    ShowStubMessage(state_, IDS_BAD_SWITCH, MB_OK | MB_ICONERROR, {switches.badSwitch, kSwitchList});
+    return kExitBadSwitch;
   }
+  if (!CheckPackage(state_, archive_, splash_)) return kExitDamaged;
+  state_.log.Line(L"check: passed");
+
+  if (IsReadMeName(archive_.GetEntryName(0)) && !state_.silent) {
+    UnpackDialog dialog(state_, archive_, names_, defaultFolder_, switches);
+    dialog.DoModal(nullptr);
+    return dialog.exitCode();
+  }
+  return RunAutomatic(switches);
 }
 
-// What the unpack dialog would do with its proposed folder if its Extract
-// button were pressed at once, without the dialog: the same space check, the
-// same folder checks and messages, the same progress window.
-void UnpackRun::RunAutomatic() {
+// What the unpack dialog would do with its proposed folder (or the one the
+// command line chose, as if typed) if its Extract button were pressed at
+// once, without the dialog: the same space check, the same folder checks and
+// messages, the same progress window (none in a silent run).
+DWORD UnpackRun::RunAutomatic(const StubSwitches& switches) {
+  const bool chosen = !switches.chosenFolder().empty();
+  const std::wstring folder = chosen ? switches.chosenFolder() : defaultFolder_;
+  // A chosen folder is checked first: a text that is no folder at all has
+  // no free space either, and is a folder fault, not a full disk.
+  if (chosen && !ValidateFolder(state_, folder)) {
+    ShowStubMessage(state_, IDS_NO_ACCESS, MB_OK, {names_.displayName, folder});
+    return kExitFolderUnusable;
+  }
   const int64_t required = archive_.GetUnpackedSize();
-  if (!CheckFreeSpace(defaultFolder_, required).enough) {
+  if (!CheckFreeSpace(folder, required).enough) {
     ShowStubMessage(state_, IDS_NO_SPACE, MB_OK,
-                    {names_.displayName, defaultFolder_, RequiredSpaceText(required)});
-    return;
+                    {names_.displayName, folder, RequiredSpaceText(required)});
+    return kExitNoSpace;
   }
   UnpackFolder target;
-  if (ValidateFolder(state_, defaultFolder_))
-    target = CreateUnpackTarget(state_, names_, defaultFolder_, FolderOrigin::kProposed);
+  if (ValidateFolder(state_, folder))
+    target = CreateUnpackTarget(state_, names_, folder,
+                                chosen ? FolderOrigin::kUser : FolderOrigin::kProposed);
   if (!target.created()) {
-    ShowStubMessage(state_, IDS_NO_ACCESS, MB_OK, {names_.displayName, defaultFolder_});
-    return;
+    ShowStubMessage(state_, IDS_NO_ACCESS, MB_OK, {names_.displayName, folder});
+    return kExitFolderUnusable;
   }
-  // The files go after installation: the dialog's check box starts checked.
-  ExtractProgressDialog progress(state_, archive_, std::move(target), true);
-  progress.DoModal(nullptr);
+  state_.log.Line(L"unpack folder: " + target.path);
+
+  HandOffResult result;
+  DWORD exitCode;
+  if (state_.silent) {
+    SilentExtraction run(state_, archive_, std::move(target), switches.setupArguments,
+                         switches.extractOnly(), SystemHandOffEnvironment());
+    result = run.Run();
+    exitCode = ExitCodeOfHandOff(result, run.job());
+    LogHandOff(state_, result, run.job());
+  } else {
+    // The files go after installation: the dialog's check box starts checked.
+    ExtractProgressDialog progress(state_, archive_, std::move(target), true);
+    progress.SetCommandLine(switches.setupArguments, switches.extractOnly());
+    progress.DoModal(nullptr);
+    result = progress.handOffResult();
+    exitCode = ExitCodeOfHandOff(result, progress.job());
+    LogHandOff(state_, result, progress.job());
+  }
+  return exitCode;
 }
 
 }  // namespace sfx

@@ -11,6 +11,7 @@
 #include "stub/package_names.h"
 #include "stub/splash_dialog.h"
 #include "stub/stub_state.h"
+#include "stub/stub_switches.h"
 #include "stub/unpack_folder.h"
 
 namespace sfx {
@@ -45,13 +46,15 @@ class UnpackRun {
   // `package` is the program's own file, opened and proved at start-up.
   UnpackRun(StubState& state, std::unique_ptr<ByteSource> package);
 
-  // Checks the package and unpacks it as its start mode says. Returns when
-  // the run is over: unpacked and handed off, refused with a message, or
-  // cancelled.
-  void Run();
+  // Checks the package and unpacks it as its start mode and `switches` say.
+  // Returns when the run is over (unpacked and handed off, refused with a
+  // message, or cancelled) with the program's exit code (run_outcome.h).
+  // Bad switches end the run before the check, with message 23 naming the
+  // first of them. A silent run never shows the unpack dialog.
+  DWORD Run(const StubSwitches& switches);
 
  private:
-  void RunAutomatic();
+  DWORD RunAutomatic(const StubSwitches& switches);
 
   StubState& state_;
   // Owned for the whole run; the dialogs borrow it.

@@ -38,6 +38,29 @@ class ProcessStartTest : public ::testing::Test {
   test::EnvironmentOverride recordFile_{L"SFX_RECORD_FILE", record_.c_str()};
 };
 
+// The exit code, read once the child has ended, on both paths of the start.
+TEST_F(ProcessStartTest, AwaitedChildsExitCode) {
+  for (bool plain : {false, true}) {
+    for (const wchar_t* code : {L"0", L"3010", L"1641", L"4294967295"}) {
+      test::EnvironmentOverride exitCode(L"SFX_RECORD_EXIT_CODE", code);
+      LaunchSettings settings;
+      // Windows 2000 takes the plain start.
+      if (plain) {
+        settings.queryVersion = [](WindowsVersion* v) {
+          *v = {VER_PLATFORM_WIN32_NT, 5, 0};
+          return true;
+        };
+      }
+      CommandLineBuffer arguments = L"";
+      STARTUPINFOW startup = StartupRecord();
+      DWORD got = 12345;
+      ASSERT_TRUE(LaunchOnUserDesktop(settings, program_.c_str(), arguments, startup, true, &got))
+          << GetLastError();
+      EXPECT_EQ(got, wcstoul(code, nullptr, 10)) << code << (plain ? " plain" : " secure");
+    }
+  }
+}
+
 TEST_F(ProcessStartTest, ChildGetsTheQuotedProgramTheArgumentsAndTheCallersFolder) {
   static const struct {
     const wchar_t* arguments;

@@ -63,7 +63,7 @@ struct LaunchSeen {
 LaunchSeen g_launch;
 HWND g_dialog = nullptr;
 
-BOOL FakeLaunch(const wchar_t* program, CommandLineBuffer&, STARTUPINFOW&, bool) {
+BOOL FakeLaunch(const wchar_t* program, CommandLineBuffer&, STARTUPINFOW&, bool, DWORD*) {
   ++g_launch.calls;
   g_launch.program = program;
   g_launch.windowAlive = IsWindow(g_dialog) != FALSE;

@@ -74,7 +74,7 @@ class HoldingWindow : public ExtractionWindow {
 };
 
 std::atomic<int> g_launches{0};
-BOOL CountingLaunch(const wchar_t*, CommandLineBuffer&, STARTUPINFOW&, bool) {
+BOOL CountingLaunch(const wchar_t*, CommandLineBuffer&, STARTUPINFOW&, bool, DWORD*) {
   ++g_launches;
   return TRUE;
 }

@@ -33,6 +33,15 @@ BOOL FakeLaunch(const wchar_t* program, CommandLineBuffer& arguments, STARTUPINF
   return FALSE;
 }
 
+DWORD g_exitCode = 0;
+
+BOOL FakeLaunchForExitCode(const wchar_t* program, CommandLineBuffer& arguments,
+                           STARTUPINFOW& startup, bool wait, DWORD* exitCode) {
+  if (!FakeLaunch(program, arguments, startup, wait)) return FALSE;
+  if (exitCode != nullptr) *exitCode = g_exitCode;
+  return TRUE;
+}
+
 DWORD g_now = 0;
 std::vector<DWORD> g_pauses;
 std::function<void()> g_onPause;
@@ -52,6 +61,7 @@ void FakeWindow::ShowError(UINT id, const std::vector<std::wstring>& args) {
 void HandOffTest::SetUp() {
   g_launch = LaunchLog();
   g_launchError = 0;
+  g_exitCode = 0;
   window_ = FakeWindow();
   g_runOnceRoot = runOnce_.get();
   g_hideCalls = 0;
@@ -68,7 +78,7 @@ void HandOffTest::TearDown() {
 }
 
 HandOffEnvironment HandOffTest::Environment() const {
-  return {FakeLaunch, {runOnce_.get(), {FakeTicks, FakePause}, L"test"}};
+  return {FakeLaunchForExitCode, {runOnce_.get(), {FakeTicks, FakePause}, L"test"}};
 }
 
 HandOffJob HandOffTest::Extract(const std::vector<std::wstring>& names, bool deleteAfterInstall) {

@@ -41,6 +41,10 @@ extern std::function<void()> g_duringLaunch;
 
 BOOL FakeLaunch(const wchar_t* program, CommandLineBuffer& arguments, STARTUPINFOW& startup,
                 bool wait);
+// The hand-off's start: FakeLaunch, and on success the exit code g_exitCode.
+extern DWORD g_exitCode;
+BOOL FakeLaunchForExitCode(const wchar_t* program, CommandLineBuffer& arguments,
+                           STARTUPINFOW& startup, bool wait, DWORD* exitCode);
 
 // The fake clock: g_now moves by each pause, after which g_onPause runs.
 extern DWORD g_now;
