@@ -54,8 +54,9 @@ class ParallelExtraction {
   std::vector<WorkerThread> workers_;
   size_t lookahead_ = 0;  // entries a worker may claim beyond the one reported
 
-  Mutex mutex_;
-  ConditionVariable changed_;  // any slot, the reported entry or stop_
+  // The archive's, so that Cancel wakes every wait below.
+  Mutex& mutex_;
+  ConditionVariable& changed_;  // any slot, the reported entry, stop_ or the cancel flag
   int nextClaim_ = 0;          // entry index the next claim takes, counting down
   int reporting_ = 0;          // entry index the calling thread reports
   bool stop_ = false;

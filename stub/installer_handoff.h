@@ -57,6 +57,8 @@ struct HandOffJob {
   // Name of the first entry not written; empty when the archive itself
   // failed (message 20 instead of 22).
   std::wstring firstFailedEntry;
+  // Why it was not written: kNoMemory gives message 23 instead of 22.
+  EntryProblem firstFailure = EntryProblem::kNone;
 };
 
 enum class HandOffResult {
@@ -77,6 +79,10 @@ constexpr wchar_t kUnpackedValuePrefix[] = L"DeleteUnpacked";
 // touching nothing, for a text that is not a full path below a drive root
 // (C:\x) or on a share (\\server\share).
 bool RemoveCleanupRoot(const std::wstring& cleanupRoot);
+
+// The message that names an entry which could not be extracted for `problem`:
+// want of memory, or anything else ("cannot be written").
+UINT EntryFailureMessage(EntryProblem problem);
 
 // Runs on the extraction worker once ExtractAll has returned. The setup
 // program is entry 1 when entry 0 is the read-me ("ShowReadMe" in its name),
