@@ -145,22 +145,29 @@ TEST(ParallelExtractionTest, AfterACancelOnlyTheEntriesBegunHaveFiles) {
   }
 }
 
+// The entry extracted first fails last: a large stream whose check at its
+// very end is wrong, while the unsafe name, extracted later, fails as soon as
+// a thread takes it. The failure reported is the first in extraction order.
 TEST(ParallelExtractionTest, TheFirstFailureInExtractionOrderIsKept) {
   TempFolder dir;
-  WriteBytes(dir / L"p.exe",
-             EncodePackage(kStub, {{u"setup.exe", MakeData(5000, 1, true)},
-                                   {u"..\\outside.txt", "escape"},
-                                   {u"ok.txt", MakeData(300000, 2, false)},
-                                   {u"damaged.bin", std::string(64, 'x'), true},
-                                   {u"last.txt", MakeData(9000, 3, true)}}));
+  const std::vector<RawEntry> entries = {{u"setup.exe", MakeData(5000, 1, true)},
+                                         {u"..\\outside.txt", "escape"},
+                                         {u"ok.txt", MakeData(300000, 2, false)},
+                                         {u"last.txt", MakeData(9000, 3, true)},
+                                         {u"damaged.bin", MakeData(8000000, 4, true)}};
+  std::string bytes = EncodePackage(kStub, entries);
+  // The last byte of damaged.bin's stream: its Adler-32.
+  int64_t end = static_cast<int64_t>(kStub.size());
+  for (const RawEntry& entry : entries) end += static_cast<int64_t>(test::Deflate(entry.data).size());
+  bytes[static_cast<size_t>(end - 1)] ^= 0x55;
+  WriteBytes(dir / L"p.exe", bytes);
   for (int jobs : {1, 4}) {
     const std::wstring out = dir / (L"out" + std::to_wstring(jobs));
     PackageArchive archive(dir / L"p.exe");
     archive.SetExtractJobs(jobs);
     EXPECT_EQ(archive.ExtractAll(out, nullptr, nullptr), kResultWriteFailed);
-    // Last entry first: the damaged stream fails before the unsafe name.
     const EntryFailure& failure = archive.FirstFailure();
-    EXPECT_EQ(failure.index, 3) << jobs;
+    EXPECT_EQ(failure.index, 4) << jobs;
     EXPECT_EQ(failure.name, L"damaged.bin") << jobs;
     EXPECT_EQ(failure.problem, EntryProblem::kDamagedStream) << jobs;
     EXPECT_FALSE(Exists(out + L"\\damaged.bin"));
