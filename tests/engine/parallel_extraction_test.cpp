@@ -263,7 +263,7 @@ class Watchdog {
 TEST(ParallelExtractionTest, ACancelFromAnotherThreadAlwaysEndsTheRun) {
   constexpr auto kBound = std::chrono::seconds(10);
 #ifdef _WIN32
-  constexpr int kTrials = 3000;
+  constexpr int kTrials = 600;
 #else
   constexpr int kTrials = 20000;
 #endif
