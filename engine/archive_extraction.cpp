@@ -1,6 +1,10 @@
 // Extraction half of PackageArchive: ExtractAll and ExtractEntry, entry by
 // entry on the calling thread, or through ParallelExtraction when more than
 // one thread may decode.
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 #include "common/worker_thread.h"
 #include "engine/entry_decoder.h"
 #include "engine/entry_names.h"
@@ -9,6 +13,25 @@
 #include "engine/parallel_extraction.h"
 
 namespace sfx {
+
+namespace {
+
+// An entry's file whose every write waits while writes are held.
+class HeldWritesFile final : public OutputFile {
+ public:
+  HeldWritesFile(std::unique_ptr<OutputFile> file, ExtractionSync& sync)
+      : file_(std::move(file)), sync_(sync) {}
+  bool Write(const void* data, size_t size) override {
+    ExtractionSync::Write write(sync_);
+    return file_->Write(data, size);
+  }
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  ExtractionSync& sync_;
+};
+
+}  // namespace
 
 // Steps shared by ExtractAll and ExtractEntry: the folder gets its trailing
 // backslash and the table is taken as loaded without verification.
@@ -43,15 +66,26 @@ int PackageArchive::ExtractAll(const std::wstring& destination, ProgressCallback
   storedCallback_ = callback;
   storedContext_ = context;
 
-  int regular = 0;
-  for (int k = 0; k < entryCount_; ++k) regular += IsRegularEntryName(entries_[k].name) ? 1 : 0;
-  const int jobs = extractJobs_ > 0 ? extractJobs_ : ProcessorCount();
-  if (jobs > 1 && regular > 1) {
+  const int jobs = ExtractJobs();
+  if (jobs > 1) {
     ParallelExtraction parallel(*this, folder);
     // Without a single worker thread the entries are decoded here instead.
-    if (parallel.Start(jobs < regular ? jobs : regular)) return parallel.Run();
+    if (parallel.Start(jobs)) return parallel.Run();
   }
   return ExtractInOrder(folder);
+}
+
+// The threads ExtractAll decodes on, within the limits of memory.
+int PackageArchive::ExtractJobs() {
+  int regular = 0;
+  uint64_t largestDecoder = 0;
+  const bool parallel = extractJobs_ != 1;
+  for (int k = 0; k < entryCount_ && parallel; ++k) {
+    if (!IsRegularEntryName(entries_[k].name)) continue;
+    ++regular;
+    largestDecoder = std::max(largestDecoder, DecoderBytes(parsed_.method, *source_, entries_[k]));
+  }
+  return ExtractionJobs(extractJobs_, regular, largestDecoder, extractionLimits_);
 }
 
 // Every entry, last first, decoded on the calling thread between its 1000
@@ -101,8 +135,14 @@ EntryProblem PackageArchive::ExtractEntryTo(int index, const std::wstring& folde
   const PackageEntry& entry = entries_[index];
   if (!IsSafeEntryName(entry.name)) return EntryProblem::kUnsafeName;
   const std::wstring outputPath = folder + entry.name;
-  std::unique_ptr<OutputFile> output = output_->NewFile(outputPath);
+  std::unique_ptr<OutputFile> output;
+  {
+    ExtractionSync::Write write(sync_);
+    output = output_->NewFile(outputPath);
+  }
   if (!output) return EntryProblem::kCannotCreate;
+  output = std::make_unique<HeldWritesFile>(std::move(output), sync_);
+  buffers.memory = decoderMemory_;
   const EntryProblem problem = DecodeEntry(parsed_.method, *source_, entry, *output, buffers, cancelled_, progress);
   output.reset();
   if (problem != EntryProblem::kNone) output_->RemoveFile(outputPath);

@@ -123,6 +123,11 @@ CompressedPiece EntryCompressionQueue::TakeSpilled(Slot& slot, std::unique_lock<
   return piece;
 }
 
+void EntryCompressionQueue::Hold(size_t bytes) {
+  held_ += bytes;
+  if (held_ > heldHighWater_.load()) heldHighWater_.store(held_);
+}
+
 void EntryCompressionQueue::Drop(int index) {
   Slot& slot = slots_[index];
   held_ -= slot.bytes + slot.reserved;
@@ -166,7 +171,7 @@ bool EntryCompressionQueue::Push(int index, CompressedPiece piece) {
     roomFreed_.NotifyAll();
   }
   slot.bytes += size;
-  held_ += size;
+  Hold(size);
   slot.pieces.push_back(std::move(piece));
   if (index == head_) pieceReady_.NotifyAll();
   return true;
@@ -224,7 +229,7 @@ int EntryCompressionQueue::ClaimNext(bool* spill) {
     if (held_ + room <= windowBytes_) {
       index = largest;
       slots_[index].reserved = room;
-      held_ += room;
+      Hold(room);
     } else if (canSpill_ && spillsHeld_ < spillLimit_) {
       index = largest;
       slots_[index].spill.reset(new Spill);

@@ -72,6 +72,10 @@ class EntryCompressionQueue {
   // Ends the work: the workers finish their current step and leave.
   void Stop();
 
+  // The most bytes held at once so far, queued and reserved (tests hold it
+  // against `windowBytes` plus one piece).
+  size_t HeldHighWater() const { return heldHighWater_.load(); }
+
  private:
   // An entry's data in a temporary file, written by its worker while the
   // consumer copies out what is there. Under the mutex but for the file's
@@ -115,6 +119,8 @@ class EntryCompressionQueue {
   CompressedPiece TakeSpilled(Slot& slot, std::unique_lock<Mutex>& lock);
   // Drops what slot `index` holds. Under the mutex.
   void Drop(int index);
+  // Adds to held_. Under the mutex.
+  void Hold(size_t bytes);
   bool Stopping() const { return stop_.load() || cancelled_->load(); }
 
   const std::vector<std::wstring> sources_;
@@ -132,6 +138,7 @@ class EntryCompressionQueue {
   int nextClaim_ = 0;    // the first entry in table order no worker has taken
   std::vector<bool> claimed_;
   size_t held_ = 0;      // bytes queued in all slots, and reserved room
+  std::atomic<size_t> heldHighWater_{0};  // the largest held_ so far
   bool stopped_ = false; // a worker saw Stopping() and left its entry unfinished
   int spillLimit_ = 0;   // temporary files held at most at a time: one per worker
   int spillsHeld_ = 0;   // slots with a Spill

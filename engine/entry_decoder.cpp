@@ -13,7 +13,14 @@ namespace {
 // Ends the inflate stream on every way out.
 class InflateStream {
  public:
-  InflateStream() { ready_ = inflateInit(&stream_) == Z_OK; }
+  explicit InflateStream(DecoderMemory& memory) {
+    stream_.zalloc = [](voidpf opaque, uInt items, uInt size) -> voidpf {
+      return static_cast<DecoderMemory*>(opaque)->Allocate(size_t{items} * size);
+    };
+    stream_.zfree = [](voidpf opaque, voidpf block) { static_cast<DecoderMemory*>(opaque)->Release(block); };
+    stream_.opaque = &memory;
+    ready_ = inflateInit(&stream_) == Z_OK;
+  }
   ~InflateStream() {
     if (ready_) inflateEnd(&stream_);
   }
@@ -30,7 +37,7 @@ class InflateStream {
 EntryProblem DecodeZlibEntry(ByteSource& source, const PackageEntry& entry, OutputFile& output,
                          DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
                          DecodeProgress* progress) {
-  InflateStream inflater;
+  InflateStream inflater(*buffers.memory);
   if (!inflater.ready()) return EntryProblem::kNoMemory;
   z_stream& stream = *inflater.get();
   stream.next_out = buffers.unpacked.data();
@@ -65,6 +72,8 @@ EntryProblem DecodeZlibEntry(ByteSource& source, const PackageEntry& entry, Outp
     if (progress) progress->OnConsumed(static_cast<int64_t>(stream.total_in));
     if (status == Z_STREAM_END) break;
   }
+  // inflate takes its window at the first output.
+  if (status == Z_MEM_ERROR) return EntryProblem::kNoMemory;
   if (status != Z_OK && status != Z_STREAM_END) return EntryProblem::kDamagedStream;
   if (status != Z_STREAM_END) return EntryProblem::kNone;  // cancelled part-way
   // The stream must end exactly where its compressed bytes end, having given
@@ -74,12 +83,20 @@ EntryProblem DecodeZlibEntry(ByteSource& source, const PackageEntry& entry, Outp
   return EntryProblem::kNone;
 }
 
+// inflate's state (about 7 KiB) and its 32 KiB window, with room to spare.
+constexpr uint64_t kInflateBytes = uint64_t{64} << 10;
+
 }  // namespace
+
+uint64_t DecoderBytes(format::EntryMethod method, ByteSource& source, const PackageEntry& entry) {
+  if (method != format::EntryMethod::kZlib) return LzmaDecoderBytes(method, source, entry);
+  return kInflateBytes;
+}
 
 EntryProblem DecodeEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry,
                          OutputFile& output, DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
                          DecodeProgress* progress) {
-  buffers.Allocate();
+  buffers.Allocate(entry);
   if (method != format::EntryMethod::kZlib)
     return DecodeLzmaEntry(method, source, entry, output, buffers, cancelled, progress);
   return DecodeZlibEntry(source, entry, output, buffers, cancelled, progress);

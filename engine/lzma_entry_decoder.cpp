@@ -3,12 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 #include <memory>
 
-#include "engine/lzma_allocator.h"
 #include "engine/x86_filter.h"
 
 extern "C" {
@@ -19,35 +18,85 @@ namespace sfx {
 
 namespace {
 
+// The decoder's ISzAlloc over DecoderMemory.
+struct SdkAllocator {
+  explicit SdkAllocator(DecoderMemory& memory) : memory(&memory) {}
+  ISzAlloc base{[](void* self, size_t size) { return static_cast<SdkAllocator*>(self)->memory->Allocate(size); },
+                [](void* self, void* block) { static_cast<SdkAllocator*>(self)->memory->Release(block); }};
+  DecoderMemory* memory;
+};
+static_assert(offsetof(SdkAllocator, base) == 0, "the SDK passes the ISzAlloc back as its first argument");
+
 // Owns the decoder's probability tables and the window it decodes into.
 class Decoder {
  public:
-  Decoder() { LzmaDec_Construct(&state_); }
+  explicit Decoder(DecoderMemory& memory) : allocator_(memory) { LzmaDec_Construct(&state_); }
   ~Decoder() {
-    LzmaDec_FreeProbs(&state_, LzmaHeapAllocator());
-    std::free(window_);
+    LzmaDec_FreeProbs(&state_, &allocator_.base);
+    allocator_.memory->Release(window_);
   }
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
-  // False for properties the decoder does not take, or no memory.
-  bool Start(const unsigned char* properties, size_t windowBytes) {
-    if (LzmaDec_AllocateProbs(&state_, properties, format::kLzmaPropertiesSize,
-                              LzmaHeapAllocator()) != SZ_OK)
-      return false;
-    window_ = static_cast<Byte*>(std::malloc(windowBytes));
-    if (!window_) return false;
+  // kDamagedStream for properties the decoder does not take, kNoMemory.
+  EntryProblem Start(const unsigned char* properties, size_t windowBytes) {
+    const SRes probs = LzmaDec_AllocateProbs(&state_, properties, format::kLzmaPropertiesSize, &allocator_.base);
+    if (probs == SZ_ERROR_MEM) return EntryProblem::kNoMemory;
+    if (probs != SZ_OK) return EntryProblem::kDamagedStream;
+    window_ = static_cast<Byte*>(allocator_.memory->Allocate(windowBytes));
+    if (!window_) return EntryProblem::kNoMemory;
     state_.dic = window_;
     state_.dicBufSize = windowBytes;
     LzmaDec_Init(&state_);
-    return true;
+    return EntryProblem::kNone;
   }
   CLzmaDec& state() { return state_; }
 
  private:
+  SdkAllocator allocator_;
   CLzmaDec state_;
   Byte* window_ = nullptr;
 };
+
+// What an entry's header says: its filter and properties, and the window
+// and tables they take.
+struct Header {
+  int size = 0;  // bytes before the stream
+  unsigned char bytes[format::kLzmaFilterSize + format::kLzmaPropertiesSize] = {};
+  unsigned char filter = format::kLzmaNoFilter;
+  const unsigned char* properties() const { return bytes + size - format::kLzmaPropertiesSize; }
+  size_t windowBytes = 0;
+  uint64_t tableBytes = 0;
+};
+
+// Reads and checks the header of `entry`; kNone, kReadFailed or kDamagedStream.
+EntryProblem ReadHeader(format::EntryMethod method, ByteSource& source, const PackageEntry& entry,
+                        Header* header) {
+  header->size = format::LzmaHeaderSize(method);
+  if (static_cast<int64_t>(entry.compressedSize) < header->size + format::kLzmaCheckSize)
+    return EntryProblem::kDamagedStream;
+  if (!source.ReadAt(entry.dataOffset, header->bytes, static_cast<size_t>(header->size)))
+    return EntryProblem::kReadFailed;
+  header->filter = method == format::EntryMethod::kLzma ? header->bytes[0] : format::kLzmaNoFilter;
+  if (header->filter != format::kLzmaNoFilter && header->filter != format::kLzmaX86Filter)
+    return EntryProblem::kDamagedStream;
+  const unsigned char* properties = header->properties();
+  const uint32_t dictionary = format::GetUint32(properties + 1);
+  if (dictionary > format::kMaxLzmaDictionary || properties[0] >= 9 * 5 * 5) return EntryProblem::kDamagedStream;
+  // No match reaches further back than the entry's own start, so a window of
+  // the unpacked size serves any larger dictionary (and never wraps then).
+  // Never below the decoder's smallest dictionary, 4 KiB: the decoder writes
+  // a symbol at its position before it compares it with its limit.
+  constexpr int64_t kSmallestWindow = 4096;
+  header->windowBytes = static_cast<size_t>(std::max<int64_t>(
+      kSmallestWindow, std::min<int64_t>(dictionary, entry.unpackedSize)));
+  // The probability tables: a fixed part and the literal coder's, which
+  // grows with the properties' lc + lp.
+  const int lc = properties[0] % 9;
+  const int lp = properties[0] / 9 % 5;
+  header->tableBytes = (uint64_t{1846} + (uint64_t{768} << (lc + lp))) * sizeof(CLzmaProb);
+  return EntryProblem::kNone;
+}
 
 // Writes decoded bytes, undoing the x86 filter on a copy where the entry
 // is filtered (the window itself must stay as decoded: later matches copy
@@ -94,6 +143,12 @@ class FilteredOutput {
 
 }  // namespace
 
+uint64_t LzmaDecoderBytes(format::EntryMethod method, ByteSource& source, const PackageEntry& entry) {
+  Header header;
+  if (entry.unpackedSize < 0 || ReadHeader(method, source, entry, &header) != EntryProblem::kNone) return 0;
+  return header.windowBytes + header.tableBytes;
+}
+
 EntryProblem DecodeLzmaEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry,
                              OutputFile& output, DecodeBuffers& buffers,
                              const std::atomic<bool>& cancelled, DecodeProgress* progress) {
@@ -102,29 +157,17 @@ EntryProblem DecodeLzmaEntry(format::EntryMethod method, ByteSource& source, con
   } span{entry.dataOffset, entry.compressedSize, entry.unpackedSize};
   // A negative declared size (the table's int32) can take no byte at all.
   if (span.unpackedSize < 0) return EntryProblem::kLongerThanDeclared;
-  const int headerSize = format::LzmaHeaderSize(method);
-  if (span.compressedSize < headerSize + format::kLzmaCheckSize) return EntryProblem::kDamagedStream;
-  unsigned char header[format::kLzmaFilterSize + format::kLzmaPropertiesSize];
+  Header header;
+  const EntryProblem headerProblem = ReadHeader(method, source, entry, &header);
+  if (headerProblem != EntryProblem::kNone) return headerProblem;
+  const int headerSize = header.size;
+  const unsigned char filter = header.filter;
   unsigned char check[format::kLzmaCheckSize];
-  if (!source.ReadAt(span.offset, header, static_cast<size_t>(headerSize)) ||
-      !source.ReadAt(span.offset + span.compressedSize - format::kLzmaCheckSize, check, sizeof check))
+  if (!source.ReadAt(span.offset + span.compressedSize - format::kLzmaCheckSize, check, sizeof check))
     return EntryProblem::kReadFailed;
-  const unsigned char filter = method == format::EntryMethod::kLzma ? header[0] : format::kLzmaNoFilter;
-  if (filter != format::kLzmaNoFilter && filter != format::kLzmaX86Filter)
-    return EntryProblem::kDamagedStream;
-  const unsigned char* properties = header + headerSize - format::kLzmaPropertiesSize;
-  const uint32_t dictionary = format::GetUint32(properties + 1);
-  if (dictionary > format::kMaxLzmaDictionary) return EntryProblem::kDamagedStream;
-  // No match reaches further back than the entry's own start, so a window of
-  // the unpacked size serves any larger dictionary (and never wraps then).
-  // Never below the decoder's smallest dictionary, 4 KiB: the decoder writes
-  // a symbol at its position before it compares it with its limit.
-  constexpr int64_t kSmallestWindow = 4096;
-  const size_t windowBytes = static_cast<size_t>(std::max<int64_t>(
-      kSmallestWindow, std::min<int64_t>(dictionary, span.unpackedSize)));
-  Decoder decoder;
-  // Bad properties, or no memory for the window.
-  if (!decoder.Start(properties, windowBytes)) return EntryProblem::kDamagedStream;
+  Decoder decoder(*buffers.memory);
+  const EntryProblem started = decoder.Start(header.properties(), header.windowBytes);
+  if (started != EntryProblem::kNone) return started;
   CLzmaDec& state = decoder.state();
   FilteredOutput sink(output, buffers.unpacked, filter == format::kLzmaX86Filter);
 

@@ -7,10 +7,13 @@
 namespace sfx {
 
 // Refuses a dictionary above format::kMaxLzmaDictionary; allocates a window
-// of at most the entry's unpacked size.
+// of at most the entry's unpacked size from buffers.memory.
 // Otherwise as DecodeEntry.
 EntryProblem DecodeLzmaEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry, OutputFile& output,
                              DecodeBuffers& buffers, const std::atomic<bool>& cancelled,
                              DecodeProgress* progress);
+
+// DecoderBytes for the LZMA layouts.
+uint64_t LzmaDecoderBytes(format::EntryMethod method, ByteSource& source, const PackageEntry& entry);
 
 }  // namespace sfx

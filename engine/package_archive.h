@@ -12,7 +12,10 @@
 
 #include "common/byte_source.h"
 #include "common/file_layer.h"
+#include "engine/decoder_memory.h"
+#include "engine/extraction_jobs.h"
 #include "engine/extraction_output.h"
+#include "engine/extraction_sync.h"
 #include "engine/package_format.h"
 #include "engine/pe_image.h"
 
@@ -216,7 +219,14 @@ class PackageArchive {
   // the same files are written, progress and callbacks come in the order
   // above on the calling thread, and after a cancel only the entries
   // reported begun have files (the one cut short keeps what it wrote).
+  // Threads beyond one are also limited by memory (engine/extraction_jobs.h).
   void SetExtractJobs(int jobs) { extractJobs_ = jobs; }
+  // The processors and memory budget that limit those threads; this
+  // process's by default (tests give others).
+  void SetExtractionLimits(const ExtractionLimits& limits) { extractionLimits_ = limits; }
+  // Where the decoders take their memory; not owned, must outlive its use.
+  // The heap by default.
+  void SetDecoderMemory(DecoderMemory& memory) { decoderMemory_ = &memory; }
   // Extracts one entry whatever its name. 1002, 1005 or a load code.
   int ExtractEntry(int index, const std::wstring& folder);
   // The first entry the last ExtractAll or ExtractEntry did not extract
@@ -227,9 +237,15 @@ class PackageArchive {
   void SetOutput(ExtractionOutput& output) { output_ = &output; }
 
   // --- Both ----------------------------------------------------------------
-  // Thread-safe; the flag stays set for the life of the object.
-  void Cancel() { cancelled_.store(true); }
+  // Thread-safe; the flag stays set for the life of the object. A running
+  // extraction's threads that wait are woken and end soon.
+  void Cancel() { sync_.Cancel(cancelled_); }
   bool IsCancelled() const { return cancelled_.load(); }
+  // Thread-safe, for a question on the screen: once HoldWrites returns, a
+  // running extraction creates and writes nothing until ReleaseWrites (or a
+  // Cancel); its threads wait before their next write.
+  void HoldWrites() { sync_.HoldWrites(); }
+  void ReleaseWrites() { sync_.ReleaseWrites(); }
 
   const PackageEntry& Entry(int index) const { return entries_[static_cast<size_t>(index)]; }
   const std::wstring& ArchivePath() const { return archivePath_; }
@@ -267,6 +283,7 @@ class PackageArchive {
   // decodes it; removes the file when the entry fails.
   EntryProblem ExtractEntryTo(int index, const std::wstring& folder, DecodeBuffers& buffers,
                               DecodeProgress* progress);
+  int ExtractJobs();
   int ExtractInOrder(const std::wstring& folder);
   void NoteFailure(int index, EntryProblem problem);
   void ReportEntryProgress(int index, int64_t packedAfter, int64_t consumed) const;
@@ -289,11 +306,14 @@ class PackageArchive {
   std::vector<SourceRecord> sources_;
   LoadReport report_;
   std::atomic<bool> cancelled_{false};
+  ExtractionSync sync_{cancelled_};
   ProgressCallback storedCallback_ = nullptr;
   void* storedContext_ = nullptr;
   std::array<unsigned char, 8192> inBuffer_{};
   std::array<unsigned char, 8192> outBuffer_{};
   int extractJobs_ = 0;
+  ExtractionLimits extractionLimits_ = ProcessExtractionLimits();
+  DecoderMemory* decoderMemory_ = &HeapDecoderMemory();
   EntryFailure firstFailure_;
   int64_t currentEntrySize_ = 0;
   format::EntryMethod writeMethod_ = format::EntryMethod::kZlib;

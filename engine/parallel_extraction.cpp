@@ -28,7 +28,10 @@ std::u16string FileKey(const std::wstring& name) {
 }  // namespace
 
 ParallelExtraction::ParallelExtraction(PackageArchive& archive, std::wstring folder)
-    : archive_(archive), folder_(std::move(folder)) {
+    : archive_(archive),
+      folder_(std::move(folder)),
+      mutex_(archive.sync_.mutex()),
+      changed_(archive.sync_.changed()) {
   const int count = archive_.GetEntryCount();
   slots_.resize(static_cast<size_t>(count));
   // Entries that write the same file are decoded one after the other, in
@@ -84,7 +87,11 @@ void ParallelExtraction::Work() {
     {
       std::unique_lock<Mutex> lock(mutex_);
       changed_.Wait(lock, [&] { return stop_ || archive_.IsCancelled() || nextClaim_ < 0 || MayClaim(); });
-      if (stop_ || archive_.IsCancelled() || nextClaim_ < 0) return;
+      if (stop_ || archive_.IsCancelled() || nextClaim_ < 0) {
+        // Whoever waits for this worker finds it gone.
+        changed_.NotifyAll();
+        return;
+      }
       index = nextClaim_;
       slots_[static_cast<size_t>(index)].claimed = true;
       SkipToRegular(index - 1);

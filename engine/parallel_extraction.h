@@ -2,10 +2,12 @@
 // each into its own file, taking them in extraction order (last entry
 // first); the calling thread reports them to the progress callback in that
 // same order, each between its 1000 and 1001, as if it decoded them itself.
-// Memory stays bounded: every worker holds one set of decode buffers, and
-// workers run at most a few entries ahead of the one being reported, so a
-// callback that holds the calling thread (a question on the screen) soon
-// holds the workers too.
+// Memory stays bounded: every worker holds one set of decode buffers and one
+// decoder (their number is kept within a budget, engine/extraction_jobs.h),
+// and workers run at most a few entries ahead of the one being reported.
+// Every wait here is on the archive's ExtractionSync, so that a Cancel from
+// any thread wakes it; a caller that holds the writes (a question on the
+// screen) stops the workers before their next write.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +56,9 @@ class ParallelExtraction {
   std::vector<WorkerThread> workers_;
   size_t lookahead_ = 0;  // entries a worker may claim beyond the one reported
 
-  Mutex mutex_;
-  ConditionVariable changed_;  // any slot, the reported entry or stop_
+  // The archive's, so that Cancel wakes every wait below.
+  Mutex& mutex_;
+  ConditionVariable& changed_;  // any slot, the reported entry, stop_ or the cancel flag
   int nextClaim_ = 0;          // entry index the next claim takes, counting down
   int reporting_ = 0;          // entry index the calling thread reports
   bool stop_ = false;

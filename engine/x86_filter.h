@@ -15,7 +15,10 @@ namespace sfx {
 class X86Filter {
  public:
   enum Direction { kEncode, kDecode };
-  explicit X86Filter(Direction direction) : direction_(direction) {}
+  // `position`: the stream offset of the first byte passed, 0 at a
+  // stream's start (tests start further on).
+  explicit X86Filter(Direction direction, uint32_t position = 0)
+      : direction_(direction), position_(position) {}
 
   // Converts data[0, size) in place, `data` following what was passed
   // before. Returns how many leading bytes are final; the rest (at most 4)
@@ -25,7 +28,7 @@ class X86Filter {
 
  private:
   Direction direction_;
-  uint32_t position_ = 0;  // stream offset of data[0], modulo 2^32
+  uint32_t position_;  // stream offset of data[0], modulo 2^32
 };
 
 // True for an ELF or PE image of x86 or x86-64 code, judged by the header

@@ -41,6 +41,8 @@ stub|19|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12
 stub|20|-|warning
 stub|21|57344|error|C:\users\root\Temp\Corvanta 12\wizstart.exe|!5
 stub|22|57344|error|payload\data.bin
+stub|23|57344|error|/Q|/S  /LOG=<file>  /D=<folder>  /X=<folder>  -- <arguments>
+stub|24|57344|error|payload\data.bin
 launcher|1|=wizstart|warning
 launcher|2|=wizstart|warning|C:\users\root\Temp\Corvanta 12\archive.jar
 launcher|3|=wizstart|warning

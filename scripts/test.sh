@@ -36,7 +36,7 @@ wine_session_start
 wine_session_stop
 
 if [ -x scripts/fuzz.sh ]; then
-  echo "== fuzzing the package reader"
+  echo "== fuzzing the package reader and the LZMA decoder"
   scripts/fuzz.sh || status=1
 fi
 

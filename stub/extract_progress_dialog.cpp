@@ -97,7 +97,7 @@ void ExtractProgressDialog::OnCancel() {
   // Hold first, then look: the worker clears extractionRunning before it
   // looks at the hold, so either it waits for the answer or this sees it has
   // finished extracting.
-  run_.hold.Open();
+  run_.hold.Open(archive_);
   if (!run_.extractionRunning.load()) {
     run_.hold.Close();
     // The worker may not have begun yet: the flag makes it extract nothing

@@ -21,13 +21,19 @@ std::wstring FindCleanupRoot(const std::wstring& folder) {
 
 CancelHold::CancelHold() : answered_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
 
-void CancelHold::Open() {
+void CancelHold::Open(PackageArchive& archive) {
   // The event first: a worker that sees the flag must find the event reset.
   ResetEvent(answered_.get());
   promptOpen_.store(true);
+  // Waits for writes under way (a block each at most); nothing is written
+  // while the question is on the screen.
+  archive.HoldWrites();
+  heldArchive_ = &archive;
 }
 
 void CancelHold::Close() {
+  if (heldArchive_) heldArchive_->ReleaseWrites();
+  heldArchive_ = nullptr;
   promptOpen_.store(false);
   SetEvent(answered_.get());
 }
@@ -84,6 +90,7 @@ HandOffResult RunExtractionWorker(ExtractionRun& run) {
     run.job.extractionResult = archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
   }
   run.job.firstFailedEntry = archive.FirstFailure().name;
+  run.job.firstFailure = archive.FirstFailure().problem;
   // From here on a Cancel ends the dialog without a question. A question
   // opened just before is answered first, so that a Yes still counts.
   run.extractionRunning.store(false);

@@ -19,16 +19,18 @@ namespace sfx {
 // before position 4 is the answer itself. Call before anything is extracted.
 std::wstring FindCleanupRoot(const std::wstring& folder);
 
-// Holds the worker between two engine steps while the cancel question is on
-// the screen. The worker blocks on an event meanwhile instead of spinning.
+// Holds the extraction while the cancel question is on the screen: the
+// worker between two engine steps, blocked on an event instead of spinning,
+// and the engine's decoding threads before their next write.
 class CancelHold {
  public:
   CancelHold();
   CancelHold(const CancelHold&) = delete;
   CancelHold& operator=(const CancelHold&) = delete;
 
-  // User-interface thread: the question opens / has been answered.
-  void Open();
+  // User-interface thread: the question opens / has been answered. Once
+  // Open returns, `archive`'s extraction writes nothing until Close.
+  void Open(PackageArchive& archive);
   void Close();
   bool IsOpen() const { return promptOpen_.load(); }
   // Worker: returns once no question is open.
@@ -37,6 +39,7 @@ class CancelHold {
  private:
   std::atomic<bool> promptOpen_{false};  // cancelPromptOpen
   UniqueKernelHandle answered_;          // manual reset, signalled while no question is open
+  PackageArchive* heldArchive_ = nullptr;  // the one whose writes Open held
 };
 
 // The progress window as the worker sees it. Called on the worker thread.
@@ -68,8 +71,8 @@ struct ExtractionRun {
 HandOffResult RunExtractionWorker(ExtractionRun& run);
 
 // The engine's progress callback; `context` is the ExtractionRun. Waits while
-// the cancel question is open (the engine's decoding threads stop a few
-// entries further on), moves the bar on code 1003 (compressed bytes
+// the cancel question is open (the engine's decoding threads wait before
+// their next write meanwhile), moves the bar on code 1003 (compressed bytes
 // consumed) and, each time the bar moves, serves the worker's own queue.
 int OnExtractProgress(int code, const void* data, void* context);
 

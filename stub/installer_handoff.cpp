@@ -57,6 +57,10 @@ bool RemoveCleanupRoot(const std::wstring& cleanupRoot) {
   return IsFullFolderPath(cleanupRoot) && RemoveTree(cleanupRoot);
 }
 
+UINT EntryFailureMessage(EntryProblem problem) {
+  return problem == EntryProblem::kNoMemory ? IDS_NO_MEMORY : IDS_EXTRACTION_FAILED;
+}
+
 HandOffResult HandOffToInstaller(HandOffJob& job, HandOffWindow& window,
                                  const HandOffEnvironment& environment) {
   PackageArchive& archive = *job.archive;
@@ -74,7 +78,7 @@ HandOffResult HandOffToInstaller(HandOffJob& job, HandOffWindow& window,
     if (job.firstFailedEntry.empty())
       window.ShowError(IDS_DAMAGED, {});
     else
-      window.ShowError(IDS_EXTRACTION_FAILED, {job.firstFailedEntry});
+      window.ShowError(EntryFailureMessage(job.firstFailure), {job.firstFailedEntry});
     return HandOffResult::kExtractionFailed;
   }
 

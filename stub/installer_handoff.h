@@ -70,6 +70,8 @@ struct HandOffJob {
   DWORD setupStartError = ERROR_SUCCESS;
   DWORD setupExitCode = 0;
   bool setupTried = false;
+  // Why it was not written: kNoMemory gives message 24 instead of 22.
+  EntryProblem firstFailure = EntryProblem::kNone;
 };
 
 enum class HandOffResult {
@@ -90,6 +92,10 @@ constexpr wchar_t kUnpackedValuePrefix[] = L"DeleteUnpacked";
 // touching nothing, for a text that is not a full path below a drive root
 // (C:\x) or on a share (\\server\share).
 bool RemoveCleanupRoot(const std::wstring& cleanupRoot);
+
+// The message that names an entry which could not be extracted for `problem`:
+// want of memory, or anything else ("cannot be written").
+UINT EntryFailureMessage(EntryProblem problem);
 
 // Runs on the extraction worker once ExtractAll has returned. With
 // `extractOnly` a clean extraction ends here (kFilesKept). The setup

@@ -10,6 +10,7 @@
 #include "desktop/launch.h"
 #include "stub/find_open_command.h"
 #include "stub/held_folder_output.h"
+#include "stub/installer_handoff.h"
 #include "stub/resource.h"
 #include "stub/stub_messages.h"
 #include "stub/unpack_folder.h"
@@ -56,7 +57,8 @@ ReadMeEnvironment SystemReadMeEnvironment() {
 
 void ShowReadMeFile(StubState& state, PackageArchive& archive, HWND) {
   if (ShowReadMeFile(state, archive, SystemReadMeEnvironment()) == ReadMeResult::kNotWritten)
-    ShowStubMessage(state, IDS_EXTRACTION_FAILED, MB_OK | MB_ICONERROR, {archive.GetEntryName(0)});
+    ShowStubMessage(state, EntryFailureMessage(archive.FirstFailure().problem), MB_OK | MB_ICONERROR,
+                    {archive.GetEntryName(0)});
 }
 
 ReadMeResult ShowReadMeFile(StubState& state, PackageArchive& archive,

@@ -53,4 +53,5 @@
 #define IDS_SETUP_NOT_STARTED 21  // %1 = setup program path, %2 = the system's error text
 #define IDS_EXTRACTION_FAILED 22  // %1 = the first entry that could not be written
 #define IDS_BAD_SWITCH 23         // %1 = the first switch not understood, %2 = kSwitchList
+#define IDS_NO_MEMORY 24          // %1 = the first entry that could not be unpacked for want of memory
 #define IDS_APP_TITLE 57344

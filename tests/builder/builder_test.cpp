@@ -365,7 +365,18 @@ TEST_F(BuilderTest, EscapeAsksAndNoGoesOnWithoutLoss) {
   // While the question is open the build holds, and closing again asks nothing more.
   DWORD_PTR held = ProgressPosition(dialog);
   PostMessageW(dialog, WM_CLOSE, 0, 0);
-  Sleep(300);
+  // The thread takes its posted messages in order: once the bar has taken a
+  // step size posted after WM_CLOSE (the builder never sets one), the close
+  // has been handled. PBM_SETSTEP answers with the step it replaces.
+  constexpr WPARAM kMarkStep = 7;
+  HWND bar = GetDlgItem(dialog, IDC_PROGRESS);
+  PostMessageW(bar, PBM_SETSTEP, kMarkStep, 0);
+  const auto closeHandled = [&] {
+    DWORD_PTR previous = 0;
+    SendMessageTimeoutW(bar, PBM_SETSTEP, kMarkStep, 0, SMTO_ABORTIFHUNG, 5000, &previous);
+    return previous == kMarkStep;
+  };
+  ASSERT_NE(test::WaitForWindow([&]() -> HWND { return closeHandled() ? bar : nullptr; }, kTimeoutMs), nullptr);
   EXPECT_EQ(test::MessageBoxesOf(process.id()).size(), 1u);
   EXPECT_EQ(ProgressPosition(dialog), held);
   test::PressButton(box, IDNO);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "common/byte_source.h"
 #include "common/worker_thread.h"
+#include "engine/decoder_memory.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
 #include "engine/pe_image.h"
@@ -237,6 +240,55 @@ TEST(HostilePackageTest, LzmaEntriesAreBoundedByTheTableAndChecked) {
 
 // The version names the method: LZMA data in a "1.10" package is a damaged
 // zlib stream, and an unknown version is no package at all.
+// Refuses blocks from `refusedFrom` bytes on, as a process short of memory
+// or address space refuses a decoder's window; counts what it refused.
+class RefusingMemory : public DecoderMemory {
+ public:
+  explicit RefusingMemory(size_t refusedFrom) : refusedFrom_(refusedFrom) {}
+  void* Allocate(size_t bytes) override {
+    if (bytes >= refusedFrom_) {
+      refused_.fetch_add(1);
+      return nullptr;
+    }
+    return HeapDecoderMemory().Allocate(bytes);
+  }
+  void Release(void* block) override { HeapDecoderMemory().Release(block); }
+  int refused() const { return refused_.load(); }
+
+ private:
+  const size_t refusedFrom_;
+  std::atomic<int> refused_{0};
+};
+
+// A decoder that cannot have its window is short of memory, not given a
+// damaged stream: zlib's 32 KiB window (which inflate takes once the output
+// needs more than one call) and the LZMA window (64 KiB here).
+TEST(HostilePackageTest, ADecoderWithoutMemoryReportsNoMemory) {
+  const std::string data = MakeData(600000, 8, true);
+  for (const test::Layout layout : {test::Layout::kZlib, test::Layout::kLzma121}) {
+    const std::string bytes = EncodePackage(kStub, {{u"small.txt", "small"}, {u"big.bin", data}}, layout);
+    for (int jobs : {1, 2}) {
+      const std::string what = (layout == test::Layout::kZlib ? "zlib, " : "LZMA, ") + std::to_string(jobs) + " jobs";
+      PackageArchive archive(std::make_unique<MemorySource>(bytes.data(), bytes.size()));
+      RecordingOutput output;
+      archive.SetOutput(output);
+      archive.SetExtractJobs(jobs);
+      RefusingMemory memory(size_t{32} << 10);
+      archive.SetDecoderMemory(memory);
+      EXPECT_EQ(archive.ExtractAll(L"dest", nullptr, nullptr), kResultWriteFailed) << what;
+      EXPECT_GT(memory.refused(), 0) << what;
+      // The last entry goes first.
+      EXPECT_EQ(archive.FirstFailure().name, L"big.bin") << what;
+      EXPECT_EQ(archive.FirstFailure().problem, EntryProblem::kNoMemory) << what;
+      EXPECT_TRUE(output.files[L"dest\\big.bin"].removed) << what;
+
+      RefusingMemory plenty(size_t{1} << 30);
+      archive.SetDecoderMemory(plenty);
+      EXPECT_EQ(archive.ExtractAll(L"dest", nullptr, nullptr), kResultSuccess) << what;
+    }
+  }
+}
+
 TEST(HostilePackageTest, TheVersionNamesTheMethod) {
   const std::string data = MakeData(5000, 23, true);
   std::string lzmaInZlib = EncodePackage(kStub, {{u"x.bin", test::LzmaEntryData(data), true}});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 
 #include "common/file_layer.h"
 #include "common/text.h"
+#include "engine/entry_compression_queue.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
 #include "tests/support/test_support.h"
@@ -140,6 +143,39 @@ TEST(ParallelWriterTest, ProgressComesInOrderOnTheCallingThread) {
   for (const Event& e : serial)
     if (e.code == kProgressSourceBytes) total = e.value;
   EXPECT_EQ(lastBytes, total) << "the last report names every source byte";
+}
+
+// Workers that run ahead of a slow writer wait for room: the output held at
+// once stays within the window and one piece, however much is ready.
+TEST(ParallelWriterTest, QueuedOutputStaysWithinItsWindow) {
+  TempFolder dir;
+  std::vector<std::wstring> sources;
+  std::vector<int64_t> sizes;
+  for (int i = 0; i < 12; ++i) {
+    sources.push_back(dir / (L"f" + std::to_wstring(i)));
+    WriteBytes(sources.back(), MakeData(400000, 60 + static_cast<uint32_t>(i), false));
+    sizes.push_back(400000);
+  }
+  constexpr size_t kWindow = size_t{512} << 10;
+  constexpr size_t kPiece = size_t{256} << 10;
+  const std::atomic<bool> cancelled{false};
+  EntryCompressionQueue queue(sources, sizes, format::EntryMethod::kZlib, 4, kWindow, &cancelled);
+  ASSERT_GT(queue.Workers(), 1);
+  // The writer holds back until the workers have filled the window, and a
+  // little longer, in which a queue that did not wait would run past it.
+  for (int waited = 0; waited < 10000 && queue.HeldHighWater() + kPiece < kWindow; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 12; ++i) {
+    for (;;) {
+      const CompressedPiece piece = queue.Take(i);
+      ASSERT_TRUE(piece.kind == CompressedPiece::kOpened || piece.kind == CompressedPiece::kData ||
+                  piece.kind == CompressedPiece::kEnd) << i;
+      if (piece.kind == CompressedPiece::kEnd) break;
+    }
+  }
+  EXPECT_GE(queue.HeldHighWater() + kPiece, kWindow);
+  EXPECT_LE(queue.HeldHighWater(), kWindow + kPiece);
 }
 
 TEST(ParallelWriterTest, UnreadableSourceAndCancelEndAsWithOneThread) {

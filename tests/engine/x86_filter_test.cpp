@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -13,8 +14,8 @@ namespace {
 // Runs `data` through the streaming filter in pieces of the sizes `random`
 // picks, carrying the held-back tail the way the LZMA encoder and decoder do.
 std::string Stream(const std::string& data, X86Filter::Direction direction, std::mt19937& random,
-                   size_t largestPiece) {
-  X86Filter filter(direction);
+                   size_t largestPiece, uint32_t start = 0) {
+  X86Filter filter(direction, start);
   std::string out, pending;
   size_t at = 0;
   while (at < data.size()) {
@@ -29,22 +30,37 @@ std::string Stream(const std::string& data, X86Filter::Direction direction, std:
   return out + pending;  // the stream's end: the tail stays as it is
 }
 
+// "" when `got` equals `want`, else their sizes and the first offset where
+// they differ: a failure prints one line, not megabytes.
+std::string Difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  const size_t common = std::min(got.size(), want.size());
+  size_t at = 0;
+  while (at < common && got[at] == want[at]) ++at;
+  return std::to_string(got.size()) + " bytes against " + std::to_string(want.size()) +
+         ", first difference at offset " + std::to_string(at);
+}
+
 // The streaming filter equals the filter's plain definition however the
 // stream is cut, and decoding gives the original back.
 TEST(X86FilterTest, StreamingEqualsTheDefinitionAndDecodingUndoesIt) {
   const std::string code = test::MachineCodeLike(300000, 7);
   const std::string encoded = test::X86Reference(code, true);
-  ASSERT_NE(encoded, code);
-  EXPECT_EQ(test::X86Reference(encoded, false), code);
+  ASSERT_NE(Difference(encoded, code), "");
+  EXPECT_EQ(Difference(test::X86Reference(encoded, false), code), "");
   std::mt19937 random(11);
   for (size_t largestPiece : {1, 3, 7, 4096, 70000}) {
-    EXPECT_EQ(Stream(code, X86Filter::kEncode, random, largestPiece), encoded) << largestPiece;
-    EXPECT_EQ(Stream(encoded, X86Filter::kDecode, random, largestPiece), code) << largestPiece;
+    EXPECT_EQ(Difference(Stream(code, X86Filter::kEncode, random, largestPiece), encoded), "") << largestPiece;
+    EXPECT_EQ(Difference(Stream(encoded, X86Filter::kDecode, random, largestPiece), code), "") << largestPiece;
   }
-  // Random bytes hold every pattern, also past 2^25 positions' wrap-around.
-  const std::string noise = test::MakeData(40 << 20, 12, false);
-  EXPECT_EQ(Stream(Stream(noise, X86Filter::kEncode, random, 1 << 20), X86Filter::kDecode, random, 1 << 20),
-            noise);
+  // Random bytes hold every pattern; placed across the 2^25 positions where
+  // the converted values wrap, and across the 2^32 where the position does.
+  const std::string noise = test::MakeData(1 << 20, 12, false);
+  for (const uint32_t start : {(uint32_t{1} << 25) - 300000, uint32_t{0} - 500000}) {
+    const std::string encodedNoise = Stream(noise, X86Filter::kEncode, random, 70000, start);
+    EXPECT_EQ(Difference(encodedNoise, test::X86Reference(noise, true, start)), "") << start;
+    EXPECT_EQ(Difference(Stream(encodedNoise, X86Filter::kDecode, random, 70000, start), noise), "") << start;
+  }
 }
 
 TEST(X86FilterTest, MachineCodeIsKnownByItsHeader) {

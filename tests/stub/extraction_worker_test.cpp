@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/unique_handle.h"
@@ -50,7 +51,7 @@ class HoldingWindow : public ExtractionWindow {
     if (!run_.hold.IsOpen() && opened_ == 0) {
       EXPECT_TRUE(run_.extractionRunning.load());
       ++opened_;
-      run_.hold.Open();
+      run_.hold.Open(*run_.job.archive);
       SetEvent(questionOpen_.get());
       return;
     }
@@ -81,6 +82,23 @@ BOOL CountingLaunch(const wchar_t*, CommandLineBuffer&, STARTUPINFOW&, bool, DWO
 DWORD Ticks() { return GetTickCount(); }
 void Pause(DWORD) {}
 
+// Bytes in the files directly inside `folder`, and how many there are.
+std::pair<int, uint64_t> FilesIn(const std::wstring& folder) {
+  std::pair<int, uint64_t> seen{0, 0};
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return seen;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    ++seen.first;
+    seen.second += (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return seen;
+}
+
+// On 4 threads: while the question is open neither the worker nor the
+// engine's decoding threads write anything.
 TEST(ExtractionWorkerTest, WaitsWhileTheCancelQuestionIsOpen) {
   struct Case {
     bool answerYes;
@@ -92,9 +110,11 @@ TEST(ExtractionWorkerTest, WaitsWhileTheCancelQuestionIsOpen) {
     TempFolder temp;
     RegistryTestRoot runOnce;
     std::vector<RawEntry> entries;
-    for (uint32_t k = 0; k < 3; ++k)
-      entries.push_back({u"file" + std::u16string(1, u'0' + k) + u".bin", test::MakeData(100000, k, false)});
+    for (uint32_t k = 0; k < 40; ++k)
+      entries.push_back({u"file" + std::u16string(1, u'a' + k % 26) + std::u16string(1, u'0' + k / 26) + u".bin",
+                         test::MakeData(100000, k, false)});
     PackageArchive archive(test::WritePackage(temp.path(), L"package.exe", entries));
+    archive.SetExtractJobs(4);
     ExtractionRun run;
     run.job.archive = &archive;
     run.job.targetFolder = temp / L"unpack\\Product";
@@ -108,13 +128,17 @@ TEST(ExtractionWorkerTest, WaitsWhileTheCancelQuestionIsOpen) {
     HandOffResult result = HandOffResult::kFilesKept;
     std::thread worker([&] { result = RunExtractionWorker(run); });
     ASSERT_EQ(WaitForSingleObject(window.questionOpen_.get(), 10000), WAIT_OBJECT_0);
-    Sleep(200);
+    const std::pair<int, uint64_t> atOpen = FilesIn(run.job.targetFolder);
+    Sleep(300);
+    const std::pair<int, uint64_t> beforeAnswer = FilesIn(run.job.targetFolder);
     const int movesWhileOpen = window.movesAfterOpen_.load();
     const int launchesWhileOpen = g_launches.load();
     if (c.answerYes) archive.Cancel();
     run.hold.Close();
     worker.join();
 
+    EXPECT_EQ(beforeAnswer, atOpen) << c.answerYes << ": files and bytes written while the question was open";
+    EXPECT_LT(atOpen.first, 40) << c.answerYes;
     EXPECT_EQ(movesWhileOpen, 0) << c.answerYes;
     EXPECT_EQ(launchesWhileOpen, 0) << c.answerYes;
     EXPECT_EQ(result, c.result) << c.answerYes;

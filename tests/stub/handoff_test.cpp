@@ -178,21 +178,25 @@ TEST_F(HandOffTest, AFailedExtractionStartsNothingAndRemovesWhatItWrote) {
     bool deleteAfterInstall;
     int extractionResult;
     const wchar_t* firstFailed;
+    EntryProblem problem;
     UINT shown;
     std::vector<std::wstring> args;
   };
   const Case cases[] = {
-      {true, kResultWriteFailed, L"data\\more.bin", IDS_EXTRACTION_FAILED, {L"data\\more.bin"}},
+      {true, kResultWriteFailed, L"data\\more.bin", EntryProblem::kWriteFailed, IDS_EXTRACTION_FAILED, {L"data\\more.bin"}},
       // Half a package is of no use, whether or not the files were to stay.
-      {false, kResultWriteFailed, L"data\\more.bin", IDS_EXTRACTION_FAILED, {L"data\\more.bin"}},
+      {false, kResultWriteFailed, L"data\\more.bin", EntryProblem::kDamagedStream, IDS_EXTRACTION_FAILED, {L"data\\more.bin"}},
+      // Short of memory: said so, not that the file cannot be written.
+      {true, kResultWriteFailed, L"data\\more.bin", EntryProblem::kNoMemory, IDS_NO_MEMORY, {L"data\\more.bin"}},
       // The archive could not be read again: no entry to name.
-      {true, kResultReadFailed, L"", IDS_DAMAGED, {}},
+      {true, kResultReadFailed, L"", EntryProblem::kNone, IDS_DAMAGED, {}},
   };
   for (const Case& c : cases) {
     SetUp();
     HandOffJob job = Extract({L"setup.exe", L"data\\more.bin"}, c.deleteAfterInstall);
     job.extractionResult = c.extractionResult;
     job.firstFailedEntry = c.firstFailed;
+    job.firstFailure = c.problem;
 
     EXPECT_EQ(HandOffToInstaller(job, window_, Environment()), HandOffResult::kExtractionFailed);
 

@@ -228,7 +228,7 @@ std::string MachineCodeLike(size_t size, uint32_t seed) {
   return data;
 }
 
-std::string X86Reference(std::string data, bool encode) {
+std::string X86Reference(std::string data, bool encode, uint32_t start) {
   constexpr int64_t kRange = int64_t{1} << 25;
   for (size_t i = 0; i + 5 <= data.size();) {
     const auto op = static_cast<unsigned char>(data[i]);
@@ -240,7 +240,7 @@ std::string X86Reference(std::string data, bool encode) {
     if (top == 0x00 || top == 0xFF) {
       int32_t displacement = 0;
       std::memcpy(&displacement, &data[i + 1], 4);  // x86 hosts: little-endian
-      const int64_t next = static_cast<int64_t>(i) + 5;
+      const int64_t next = int64_t{start} + static_cast<int64_t>(i) + 5;
       int64_t value = encode ? displacement + next : displacement - next;
       value = ((value % kRange) + kRange) % kRange;
       if (value >= kRange / 2) value -= kRange;

@@ -96,7 +96,8 @@ std::string FilteredLzmaEntryData(const std::string& data, unsigned char filter)
 // once: E8/E9 followed by a displacement whose top byte is 00 or FF gets the
 // displacement plus (encode) or minus (decode) the offset after it, wrapped
 // into the signed 25-bit range; the four displacement bytes are skipped.
-std::string X86Reference(std::string data, bool encode);
+// `data` lies at stream offset `start`.
+std::string X86Reference(std::string data, bool encode, uint32_t start = 0);
 
 // Offsets of the trailer fields in a package whose trailer ends the file.
 struct TrailerLayout {

@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed corpus: small packages made with the independent
 // encoder, sound and slightly damaged, with zlib ("1.10") and LZMA entries of
-// both layouts ("1.20", "1.21", one of them through the x86 filter).
+// both layouts ("1.20", "1.21", one of them through the x86 filter); and
+// the LZMA decoder's seeds: entries of both layouts, with and without the filter.
 #include <fstream>
 #include <iostream>
 
@@ -10,8 +11,8 @@ using sfx::test::EncodePackage;
 using sfx::test::RawEntry;
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make_seeds FOLDER\n";
+  if (argc != 3) {
+    std::cerr << "usage: make_seeds READER_FOLDER LZMA_FOLDER\n";
     return 2;
   }
   const std::string stub = "MZ seed stub";
@@ -40,5 +41,19 @@ int main(int argc, char** argv) {
   sfx::test::PutInt32At(bytes, static_cast<int64_t>(stub.size() + data.size()) + 4,
                         static_cast<int32_t>(code.size()));
   write(bytes);
+
+  // The LZMA decoder's seeds (lzma_fuzzer.cpp): declared size and layout,
+  // then an entry's data, filtered or not, in both layouts.
+  auto lzmaSeed = [&](const std::string& name, size_t declared, char layout, const std::string& entry) {
+    std::string seed;
+    for (int i = 0; i < 4; ++i) seed += static_cast<char>(declared >> (8 * i));
+    seed += layout + entry;
+    std::ofstream(std::string(argv[2]) + "/" + name, std::ios::binary)
+        .write(seed.data(), static_cast<std::streamsize>(seed.size()));
+  };
+  lzmaSeed("filtered", code.size(), 0, data);
+  lzmaSeed("unfiltered", code.size(), 0, sfx::test::FilteredLzmaEntryData(code, 0));
+  lzmaSeed("first-layout", 2000, 1, sfx::test::LzmaEntryData(sfx::test::MakeData(2000, 4, true)));
+  lzmaSeed("empty", 0, 0, sfx::test::FilteredLzmaEntryData("", 1));
   return 0;
 }

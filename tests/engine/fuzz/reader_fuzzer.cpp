@@ -2,7 +2,9 @@
 // a result code, never a crash, an out-of-bounds access, a write outside the
 // destination folder or more bytes for an entry than its table declares.
 // The package is read from memory and the output is counted in memory, so
-// that nothing touches the disk.
+// that nothing touches the disk; extraction runs on the calling thread with
+// small decoder windows (the threads have their own tests), so that each
+// input takes microseconds.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -13,15 +15,16 @@
 
 #include "common/byte_source.h"
 #include "engine/package_archive.h"
+#include "tests/engine/fuzz/small_decoder_memory.h"
 
 namespace {
 
 const std::wstring kDestination = L"dest\\";
 
 // Counts what extraction writes to each file and stops the run when it
-// passes the declared size of the entry. Entries are decoded on several
-// threads, so the sizes are looked up by path (the largest of entries that
-// share one), in a map filled before extraction and only read during it.
+// passes the declared size of the entry. The sizes are looked up by path
+// (the largest of entries that share one), in a map filled before
+// extraction and only read during it.
 class CheckedOutput : public sfx::ExtractionOutput {
  public:
   std::map<std::wstring, int64_t> declared;
@@ -69,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sfx::PackageArchive archive(std::make_unique<sfx::MemorySource>(data, size));
   CheckedOutput output;
   archive.SetOutput(output);
+  archive.SetExtractJobs(1);
+  fuzz::SmallDecoderMemory memory;
+  archive.SetDecoderMemory(memory);
   int verified = archive.LoadTable(true);
   int plain = archive.LoadTable(false);
   if (verified == sfx::kResultSuccess && plain != sfx::kResultSuccess) abort();
