@@ -69,7 +69,7 @@ void UnpackRun::RunAutomatic() {
   const int64_t required = archive_.GetUnpackedSize();
   if (!CheckFreeSpace(defaultFolder_, required).enough) {
     ShowStubMessage(state_, IDS_NO_SPACE, MB_OK,
-                    {names_.displayName, defaultFolder_, RequiredSpaceText(required)});
+                    {names_.displayName, defaultFolder_, RequiredSpaceText(required, UserDecimalSeparator())});
     return;
   }
   UnpackFolder target;
