@@ -154,8 +154,8 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
     PrintOwnLines(HelpText(args.size() > 1 ? FindCommand(args[1]) : nullptr), false);
     return kExitOk;
   }
-  // Every command takes --help, wherever it stands: a package or list file
-  // cannot be named so.
+  // Every command takes --help (or -h), wherever it stands; a file of that
+  // name is given as ./--help.
   if (FindCommand(command) && std::any_of(args.begin() + 1, args.end(), IsHelpOption)) {
     PrintOwnLines(HelpText(FindCommand(command)), false);
     return kExitOk;
