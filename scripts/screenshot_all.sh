@@ -75,12 +75,16 @@ mapfile -t entries <<<"$messages"
 source "$root/scripts/screenshot_common.sh"
 out="$out/messages"
 mkdir -p "$out"
+declare -A module_paths  # as Windows paths, asked of winepath once
+for program in "${!modules[@]}"; do
+  module_paths[$program]=$(winepath -w "${modules[$program]}" </dev/null)
+done
 for locale in $locales; do
   for entry in "${entries[@]}"; do
     [ -n "$entry" ] || continue
     IFS='|' read -r program id caption icon values <<<"$entry"
     IFS='|' read -r -a samples <<<"$values"
-    start_child "$locale.UTF-8" "$gallery" "$(winepath -w "${modules[$program]}" </dev/null)" "$id" \
+    start_child "$locale.UTF-8" "$gallery" "${module_paths[$program]}" "$id" \
       "$caption" "$icon" "${samples[@]}"
     if window=$(find_window --class message_gallery.exe); then
       capture "$window" 0.3 "$out/$program-$id-$locale.png" >/dev/null

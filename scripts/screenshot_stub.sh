@@ -70,7 +70,7 @@ for locale in ${SFX_LOCALES:-en_US de_DE ja_JP}; do  # SFX_LOCALES picks others
   start_child "$locale.UTF-8" package.exe
   # The unpack dialog: the window of package.exe with a caption.
   if window=$(find_window --titled --class package.exe); then
-    capture "$window" 0.5 "$out/stub-$name.png"
+    capture "$window" 1 "$out/stub-$name.png"  # 1 s: time to paint under load
     capture_progress "$window" "$out/stub-progress-$name.png"
   else
     echo "no unpack dialog for $locale" >&2
