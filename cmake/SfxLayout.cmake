@@ -4,8 +4,10 @@
 #                                 sfxbuild.exe)
 #   share/corvanta-sfx/win64/     sfxstub.exe, wizstart.exe, sfxbuild.exe and
 #   share/corvanta-sfx/win32/     sfxpack.exe of x86_64 and of i686
-#   share/doc/corvanta-sfx/       README.md, the licences of the code linked in
+#   share/doc/corvanta-sfx/       README.md, the licences of the code linked in,
+#                                 copyright (Linux builds: Debian's summary)
 #   share/man/man1/sfxpack.1      (Linux builds)
+#   README.txt                    (Windows builds: the Windows zip's own README)
 # sfxpack finds its stubs by the path from its own folder to the programs'
 # folder, so an installed tree works under any prefix.
 include(GNUInstallDirs)

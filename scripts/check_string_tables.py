@@ -4,10 +4,11 @@
 For each .rc file: every id of the English table must exist in every
 LANGUAGE block, no block may carry ids the English table lacks, and each
 string must hold the same multiset of %1..%9 placeholders as its English
-counterpart. Each text is checked for slips (text_faults), and each
-language's table quotes with one kind of quotation marks. Prints one
-summary line per file; exits 1 if any file has problems (after listing all
-of them).
+counterpart. Each text is checked for slips (text_faults). Each language
+quotes with one kind of quotation marks in all the files checked together
+(the three programs show their texts side by side: a French user sees the
+builder's « » and the stub's quotes alike). Prints one summary line per file;
+exits 1 if any file has problems (after listing all of them).
 
 With --built, checks the built programs instead: for every locale of
 LOCALES, the string table that the resource loader finds in the program (as
@@ -202,9 +203,21 @@ def check(path):
         for sid, text in sorted(table.items()):
             for fault in text_faults(text):
                 problems.append('%s: [%s] id %d %s' % (path, name, sid, fault))
-        for sid, fault in mixed_quotes(table, OWN_QUOTES.get(lang)):
-            problems.append('%s: [%s] id %d %s' % (path, name, sid, fault))
     return problems, blocks
+
+
+def language_quote_faults(blocks_by_file):
+    """Problems of texts that quote otherwise than the rest of their
+    language, over all files: {path: parse(path)} -> ['path: [LANG] id N ...']."""
+    languages = collections.OrderedDict()
+    for path, blocks in blocks_by_file.items():
+        for lang, table in blocks.items():
+            languages.setdefault(lang, {}).update({(path, sid): text for sid, text in table.items()})
+    problems = []
+    for lang, texts in languages.items():
+        for (path, sid), fault in mixed_quotes(texts, OWN_QUOTES.get(lang)):
+            problems.append('%s: [%s, %s] id %d %s' % (path, lang[0], lang[1], sid, fault))
+    return problems
 
 
 # The quotation marks a text may use, by opening mark: the marks that close
@@ -215,6 +228,10 @@ CLOSING_QUOTES = set(''.join(QUOTES.values()))
 # Languages whose texts quote with their own marks in every program (by the
 # opening mark), where a straight quote would stand out.
 OWN_QUOTES = {
+    ('LANG_FRENCH', 'SUBLANG_NEUTRAL'): '\u00ab',
+    ('LANG_RUSSIAN', 'SUBLANG_NEUTRAL'): '\u00ab',
+    ('LANG_HUNGARIAN', 'SUBLANG_NEUTRAL'): '\u201e',
+    ('LANG_POLISH', 'SUBLANG_NEUTRAL'): '\u201e',
     ('LANG_CHINESE', 'SUBLANG_CHINESE_TRADITIONAL'): '\u300c',
     ('LANG_CHINESE', 'SUBLANG_CHINESE_SIMPLIFIED'): '\u201c',
     ('LANG_JAPANESE', 'SUBLANG_NEUTRAL'): '\u300c',
@@ -245,16 +262,16 @@ def quote_name(mark):
 
 
 def mixed_quotes(table, usual=None):
-    """(id, fault) for each text of `table` that quotes with other marks than
-    `usual` (an opening mark), or when that is None, than most of the table's
-    texts do."""
+    """(id, fault) for each text of `table` (one language's texts) that quotes
+    with other marks than `usual` (an opening mark), or when that is None,
+    than most of the table's texts do."""
     styles = {sid: set(quote_styles(text)[0]) for sid, text in table.items()}
     if usual is None:
         counts = collections.Counter(mark for marks in styles.values() for mark in marks)
         if len(counts) < 2:
             return []
         usual = counts.most_common(1)[0][0]
-    return [(sid, 'quotes with %s where its table quotes with %s'
+    return [(sid, 'quotes with %s where its language quotes with %s'
              % (' '.join(quote_name(m) for m in sorted(marks - {usual})), quote_name(usual)))
             for sid, marks in sorted(styles.items()) if marks - {usual}]
 
@@ -283,9 +300,11 @@ def main(argv):
     if argv[1:2] == ['--built']:
         return main_built(argv[2:])
     files = argv[1:] or DEFAULT_FILES
+    checked = collections.OrderedDict((path, check(path)) for path in files)
+    quote_problems = language_quote_faults({path: blocks for path, (_, blocks) in checked.items()})
     failed = False
-    for path in files:
-        problems, blocks = check(path)
+    for path, (problems, blocks) in checked.items():
+        problems = problems + [p for p in quote_problems if p.startswith(path + ': ')]
         if problems:
             failed = True
             for p in problems:

@@ -6,7 +6,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev
   wine wine64 xvfb x11-utils xdotool imagemagick
   lzma-dev clang-14 libclang-rt-14-dev osslsigncode openssl python3-pefile fonts-wine fonts-wqy-microhei
-  help2man dpkg-dev man-db unzip  # the manual page and the release archives
+  dpkg-dev man-db unzip  # the release archives and their test
   ccache  # shared by clones and work trees of the repository
 )
 missing=()

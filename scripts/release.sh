@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the three configurations (scripts/build.sh) and makes the release
 # archives from their installs:
-#   corvanta-sfx_VERSION_ARCH.deb    sfxpack for Linux, with its manual page and
-#                                    the Windows programs of x86_64 and i686
-#   corvanta-sfx-VERSION-windows.zip the Windows build's install: bin/sfxbuild.exe
-#                                    and bin/sfxpack.exe (x86_64), the programs of
-#                                    both architectures, README and licences
+#   corvanta-sfx_VERSION_ARCH.deb    sfxpack for Linux, with its manual page,
+#                                    the Windows programs of x86_64 and i686,
+#                                    README, copyright and licences
+#   corvanta-sfx-VERSION-windows.zip the Windows build's install: README.txt for
+#                                    Windows at its top, bin/sfxbuild.exe and
+#                                    bin/sfxpack.exe (x86_64), the programs of
+#                                    both architectures, README.md and licences
 # Two runs give the same bytes: every time stamp is SOURCE_DATE_EPOCH (by
 # default the last commit's time; 0 outside a checkout), owners are root,
 # members are sorted.

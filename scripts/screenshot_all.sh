@@ -4,8 +4,9 @@
 # for another region or for the whole language (pt_BR, zh_HK), into PNG files
 # under build/screenshots/
 # (for people to look at; not a test). Dialogs come from the programs'
-# own screenshot scripts; messages from tools/message_gallery, which shows a
-# message of a program with sample values for its placeholders.
+# own screenshot scripts (the build dialog, the unpack and the progress
+# dialog, the launcher's splash); messages from tools/message_gallery, which
+# shows a message of a program with sample values for its placeholders.
 # Needs build/win64 built. Takes a few minutes a language; SFX_LOCALES picks fewer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +23,7 @@ export SFX_LOCALES=$locales
 # Every message box of the three programs, one a line, fields separated by
 # "|": program, string id, caption (a string id of the same table, "-" for
 # none, "=text"), icon, and the values the program puts into %1, %2 and %3
-# ("!N" is the system's text for error N).
+# ("!N" is the system's text for error N, "#N" N bytes as a disk-space figure).
 messages='
 builder|3|57344|warning|C:\release\sfxbuild.txt
 builder|4|57344|warning
@@ -35,7 +36,7 @@ builder|10|57344|warning|C:\pkg\payload\disk.img
 builder|11|57344|warning|C:\pkg\wizstart.exe
 builder|12|57344|warning|C:\pkg\payload\readme.txt|C:\pkg\docs\README.TXT
 stub|15|57344|error
-stub|16|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12|153.0
+stub|16|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12|#160500000
 stub|18|57344|question
 stub|19|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12
 stub|20|-|warning
@@ -76,12 +77,16 @@ mapfile -t entries <<<"$messages"
 source "$root/scripts/screenshot_common.sh"
 out="$out/messages"
 mkdir -p "$out"
+declare -A module_paths  # as Windows paths, asked of winepath once
+for program in "${!modules[@]}"; do
+  module_paths[$program]=$(winepath -w "${modules[$program]}" </dev/null)
+done
 for locale in $locales; do
   for entry in "${entries[@]}"; do
     [ -n "$entry" ] || continue
     IFS='|' read -r program id caption icon values <<<"$entry"
     IFS='|' read -r -a samples <<<"$values"
-    start_child "$locale.UTF-8" "$gallery" "$(winepath -w "${modules[$program]}" </dev/null)" "$id" \
+    start_child "$locale.UTF-8" "$gallery" "${module_paths[$program]}" "$id" \
       "$caption" "$icon" "${samples[@]}"
     if window=$(find_window --class message_gallery.exe); then
       capture "$window" 0.3 "$out/$program-$id-$locale.png" >/dev/null

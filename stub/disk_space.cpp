@@ -17,10 +17,10 @@ constexpr int64_t kMebibyte = 1048576;
 // float's rounding, as they always have. The float holds a whole number of
 // magnitude below 2^64, so its exact digits and ".0" are what "%.1f" would
 // print, without the C library's floating-point formatter in the stub.
-std::wstring OneDecimal(float value) {
+std::wstring OneDecimal(float value, const std::wstring& decimalSeparator) {
   const bool negative = value < 0;
   const std::wstring whole = DecimalText(static_cast<uint64_t>(negative ? -value : value));
-  return (negative ? L"-" : L"") + whole + L".0";
+  return (negative ? L"-" : L"") + whole + decimalSeparator + L"0";
 }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
@@ -31,12 +31,20 @@ bool IsNetworkPath(const std::wstring& path) {
 
 }  // namespace
 
-std::wstring RequiredSpaceText(int64_t requiredBytes) {
-  return OneDecimal(static_cast<float>(requiredBytes / kMebibyte));
+std::wstring UserDecimalSeparator() {
+  // At most three characters and the terminator (LOCALE_SDECIMAL's limit).
+  wchar_t separator[4] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 4) <= 1) return L".";
+  return separator;
 }
 
-std::wstring FreeSpaceText(uint64_t availableBytes) {
-  return OneDecimal(static_cast<float>(availableBytes / static_cast<uint64_t>(kMebibyte)));
+std::wstring RequiredSpaceText(int64_t requiredBytes, const std::wstring& decimalSeparator) {
+  return OneDecimal(static_cast<float>(requiredBytes / kMebibyte), decimalSeparator);
+}
+
+std::wstring FreeSpaceText(uint64_t availableBytes, const std::wstring& decimalSeparator) {
+  return OneDecimal(static_cast<float>(availableBytes / static_cast<uint64_t>(kMebibyte)),
+                    decimalSeparator);
 }
 
 std::wstring FreeSpaceQueryFolder(const std::wstring& path,
@@ -59,15 +67,17 @@ std::wstring FreeSpaceQueryFolder(const std::wstring& path,
 
 FreeSpaceCheck CheckFreeSpace(const std::wstring& path, int64_t requiredBytes) {
   FreeSpaceCheck check;
+  ULARGE_INTEGER available{};
   std::wstring folder = FreeSpaceQueryFolder(path, IsExistingFolder);
-  if (folder.empty()) return check;
   // The system takes a network folder only with a trailing backslash.
   if (IsNetworkPath(folder) && folder.back() != L'\\') folder += L'\\';
-  ULARGE_INTEGER available{};
-  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return check;
-  check.enough =
-      requiredBytes != 0 && static_cast<uint64_t>(requiredBytes) <= available.QuadPart;
-  check.text = FreeSpaceText(available.QuadPart);
+  if (!folder.empty() && GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
+    check.enough =
+        requiredBytes != 0 && static_cast<uint64_t>(requiredBytes) <= available.QuadPart;
+  } else {
+    available.QuadPart = 0;
+  }
+  check.text = FreeSpaceText(available.QuadPart, UserDecimalSeparator());
   return check;
 }
 

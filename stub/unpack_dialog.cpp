@@ -69,7 +69,7 @@ void UnpackDialog::FillTexts() {
 
 std::wstring UnpackDialog::FormatRequiredSpace() {
   requiredBytes_ = archive_.GetUnpackedSize();
-  return RequiredSpaceText(archive_.GetUnpackedSize());
+  return RequiredSpaceText(archive_.GetUnpackedSize(), UserDecimalSeparator());
 }
 
 std::wstring UnpackDialog::CheckFreeSpace(const std::wstring& path) {

@@ -85,7 +85,7 @@ DWORD UnpackRun::RunAutomatic(const StubSwitches& switches) {
   const int64_t required = archive_.GetUnpackedSize();
   if (!CheckFreeSpace(folder, required).enough) {
     ShowStubMessage(state_, IDS_NO_SPACE, MB_OK,
-                    {names_.displayName, folder, RequiredSpaceText(required)});
+                    {names_.displayName, folder, RequiredSpaceText(required, UserDecimalSeparator())});
     return kExitNoSpace;
   }
   UnpackFolder target;

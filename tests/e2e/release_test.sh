@@ -5,7 +5,9 @@
 # install layout, its sfxpack builds a package from a list without --stub,
 # and that package runs under Wine and starts its setup program; every
 # program's version resource says the version sfxpack --version prints; the
-# manual page renders; the zip's sfxpack.exe finds its stubs too.
+# manual page renders without warnings and documents the list file and the
+# exit codes; the .deb has Debian's copyright file; the zip opens with its
+# Windows README; the zip's sfxpack.exe finds its stubs too.
 #
 # usage: release_test.sh SOURCE_ROOT RUNNER RECORDER_EXE SPLASH_GIF
 #   RUNNER runs a Windows program in the Wine session of scripts/wine_session.sh.
@@ -52,6 +54,7 @@ usr/share/corvanta-sfx/win64/sfxpack.exe
 usr/share/corvanta-sfx/win64/sfxstub.exe
 usr/share/corvanta-sfx/win64/wizstart.exe
 usr/share/doc/corvanta-sfx/README.md
+usr/share/doc/corvanta-sfx/copyright
 usr/share/doc/corvanta-sfx/licenses/mingw-w64-runtime.txt
 usr/share/doc/corvanta-sfx/licenses/zlib.txt
 usr/share/man/man1/sfxpack.1.gz"
@@ -66,9 +69,14 @@ python3 "$root/scripts/check_stub_machine.py" "$share/win32/sfxbuild.exe" i386 >
 
 MANPAGER=cat MANWIDTH=80 man -l "$work/root/usr/share/man/man1/sfxpack.1.gz" >"$work/man.txt" 2>"$work/man.err" ||
   fail "man -l: $(cat "$work/man.err")"
-for text in "sfxpack build LISTFILE" "SFXPACK_STUB" "--arch" "$version"; do
+# Enough to write a list file: its keys, an example, every exit status.
+for text in "sfxpack build LISTFILE" "SFXPACK_STUB" "--arch" "$version" "filepathroot=" "folderpathroot=" \
+  "target=C:" "EXIT STATUS" "SEE ALSO"; do
   grep -qF -- "$text" "$work/man.txt" || fail "the manual page has no '$text'"
 done
+[ ! -s "$work/man.err" ] || fail "man -l warns: $(cat "$work/man.err")"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$work/root/usr/share/doc/corvanta-sfx/copyright" || fail "the copyright file is not in Debian's format"
 
 # A package from a list, without --stub: the installed x86_64 stub, named on
 # the first line; then run as a user runs it.
@@ -100,6 +108,11 @@ unzip -q "$zip" -d "$work/zip"
 top="$work/zip/$(basename "$zip" .zip)"
 /usr/bin/python3 "$root/tests/e2e/check_version_resources.py" "$version" "$share"/win64/*.exe "$share"/win32/*.exe \
   "$top"/bin/*.exe "$work/Package.exe" || fail "version resources"
+
+# The zip opens with its Windows README, in Windows line ends.
+grep -q "^Corvanta self-extracting installer $version for Windows" "$top/README.txt" 2>/dev/null &&
+  grep -q 'sfxbuild.txt' "$top/README.txt" && [ "$(grep -c $'\r$' "$top/README.txt")" = "$(wc -l <"$top/README.txt")" ] ||
+  fail "the zip has no Windows README.txt at its top"
 
 # The zip's x86_64 sfxpack.exe, under Wine: its version, its stubs.
 for exe in sfxbuild.exe sfxpack.exe; do

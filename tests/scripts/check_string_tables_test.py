@@ -6,7 +6,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
-from check_string_tables import mixed_quotes, text_faults  # noqa: E402
+from check_string_tables import language_quote_faults, mixed_quotes, text_faults  # noqa: E402
 
 
 class TextFaultsTest(unittest.TestCase):
@@ -38,7 +38,7 @@ class TextFaultsTest(unittest.TestCase):
 class MixedQuotesTest(unittest.TestCase):
     def test_the_odd_text_out_is_named(self):
         table = {3: 'Erreur « %1 » !', 5: 'Fichier "%1" !', 7: 'Fichier « %1 ».', 8: 'Nom « %1 ».'}
-        self.assertEqual(mixed_quotes(table), [(5, 'quotes with "" where its table quotes with \u00ab\u00bb')])
+        self.assertEqual(mixed_quotes(table), [(5, 'quotes with "" where its language quotes with \u00ab\u00bb')])
 
     def test_one_kind_and_unquoted_texts_pass(self):
         self.assertEqual(mixed_quotes({1: 'No quotes.', 2: 'Le fichier « %1 ».', 3: "L'« %1 »"}), [])
@@ -48,6 +48,35 @@ class MixedQuotesTest(unittest.TestCase):
         table = {16: '\\n"%2"\\n', 21: '"%1"', 4: '\u30d5\u30a9\u30eb\u30c0\u30fc:'}
         self.assertEqual([sid for sid, _ in mixed_quotes(table, '\u300c')], [16, 21])
         self.assertEqual(mixed_quotes({21: '\u300c%1\u300d'}, '\u300c'), [])
+
+
+class LanguageQuoteFaultsTest(unittest.TestCase):
+    FRENCH = ('LANG_FRENCH', 'SUBLANG_NEUTRAL')
+    GERMAN = ('LANG_GERMAN', 'SUBLANG_NEUTRAL')
+
+    def test_cases(self):
+        cases = [
+            # (builder's table, stub's table, faults expected as (file, language, id))
+            # one program's own quotes against the other's straight ones, both ways round
+            ({self.FRENCH: {3: 'Erreur « %1 » !'}}, {self.FRENCH: {21: 'Programme "%1".'}},
+             [('stub', 'LANG_FRENCH', 21)]),
+            ({self.FRENCH: {3: 'Erreur "%1" !'}}, {self.FRENCH: {21: 'Programme « %1 ».'}},
+             [('builder', 'LANG_FRENCH', 3)]),
+            # one style in every program passes; languages are judged apart
+            ({self.FRENCH: {3: '« %1 »'}, self.GERMAN: {3: '"%1"'}},
+             {self.FRENCH: {21: '« %1 »'}, self.GERMAN: {21: '"%1"', 22: '"%1"'}}, []),
+            # a language of its own marks is judged by them, not by the majority
+            ({self.FRENCH: {3: '"%1"', 7: '"%1"'}}, {self.FRENCH: {21: '« %1 »'}},
+             [('builder', 'LANG_FRENCH', 3), ('builder', 'LANG_FRENCH', 7)]),
+            # a language without marks of its own: the majority over all programs
+            ({self.GERMAN: {3: '\u201e%1\u201c'}}, {self.GERMAN: {21: '"%1"', 22: '"%1"'}},
+             [('builder', 'LANG_GERMAN', 3)]),
+        ]
+        for builder, stub, expected in cases:
+            faults = language_quote_faults({'builder': builder, 'stub': stub})
+            got = [(f.split(':')[0], f.split('[')[1].split(',')[0], int(f.split(' id ')[1].split()[0]))
+                   for f in faults]
+            self.assertEqual(got, expected, (builder, stub))
 
 
 if __name__ == '__main__':

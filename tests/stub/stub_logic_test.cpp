@@ -73,16 +73,20 @@ TEST(StubLogicTest, NamesFromAppName) {
 }
 
 TEST(StubLogicTest, SpaceFiguresAreWholeMebibytes) {
-  EXPECT_EQ(RequiredSpaceText(0), L"0.0");
-  EXPECT_EQ(RequiredSpaceText(1048575), L"0.0");
-  EXPECT_EQ(RequiredSpaceText(1048576), L"1.0");
-  EXPECT_EQ(RequiredSpaceText(160500000), L"153.0");
-  EXPECT_EQ(FreeSpaceText(5ull * 1048576 + 1048575), L"5.0");
+  EXPECT_EQ(RequiredSpaceText(0, L"."), L"0.0");
+  EXPECT_EQ(RequiredSpaceText(1048575, L"."), L"0.0");
+  EXPECT_EQ(RequiredSpaceText(1048576, L"."), L"1.0");
+  EXPECT_EQ(RequiredSpaceText(160500000, L"."), L"153.0");
+  EXPECT_EQ(FreeSpaceText(5ull * 1048576 + 1048575, L"."), L"5.0");
   // The figure passes through a float: 2^24 + 1 MiB shows as 2^24.
-  EXPECT_EQ(FreeSpaceText((16777216ull + 1) * 1048576), L"16777216.0");
+  EXPECT_EQ(FreeSpaceText((16777216ull + 1) * 1048576, L"."), L"16777216.0");
   // The largest figure still shows every digit of the float's value.
-  EXPECT_EQ(FreeSpaceText(~0ull), L"17592186044416.0");
-  EXPECT_EQ(RequiredSpaceText(-3 * 1048576), L"-3.0");
+  EXPECT_EQ(FreeSpaceText(~0ull, L"."), L"17592186044416.0");
+  EXPECT_EQ(RequiredSpaceText(-3 * 1048576, L"."), L"-3.0");
+  // The user's separator, whatever its length; no digit grouping.
+  EXPECT_EQ(RequiredSpaceText(160500000, L","), L"153,0");
+  EXPECT_EQ(FreeSpaceText(5000ull * 1048576, L"\u066b"), L"5000\u066b0");
+  EXPECT_EQ(FreeSpaceText(0, L"dec"), L"0dec0");
 }
 
 TEST(StubLogicTest, FreeSpaceQueryFolder) {
@@ -118,7 +122,7 @@ TEST(StubLogicTest, CheckFreeSpaceEnablesExactlyWhenThereIsRoom) {
     const wchar_t* path;
     int64_t required;
     bool enough;
-    bool figure;  // a real figure rather than "0.0"
+    bool figure;  // a real figure rather than 0
   } kCases[] = {
       {L"C:", 1, false, false},
       {L"1:\\x", 1, false, false},
@@ -131,8 +135,8 @@ TEST(StubLogicTest, CheckFreeSpaceEnablesExactlyWhenThereIsRoom) {
   for (const auto& c : kCases) {
     FreeSpaceCheck check = CheckFreeSpace(c.path, c.required);
     EXPECT_EQ(check.enough, c.enough) << c.path << " " << c.required;
-    EXPECT_EQ(check.text != L"0.0", c.figure) << c.path;
-    EXPECT_EQ(check.text.substr(check.text.size() - 2), L".0") << check.text;
+    EXPECT_EQ(check.text != FreeSpaceText(0, UserDecimalSeparator()), c.figure) << c.path;
+    EXPECT_EQ(check.text.substr(check.text.size() - 2), UserDecimalSeparator() + L"0") << check.text;
   }
 }
 

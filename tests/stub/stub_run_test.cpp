@@ -119,6 +119,8 @@ struct DialogTexts {
   const wchar_t* requiredLabel = nullptr;
   const wchar_t* freeLabel = nullptr;
   const wchar_t* megabytes = nullptr;  // strings 8 and 9, with "%1"
+  const wchar_t* three = nullptr;      // 3 MiB and 0 MiB with the locale's decimal separator
+  const wchar_t* zero = nullptr;
   const wchar_t* deleteAfter = nullptr;
   const wchar_t* showReadMe = nullptr;
   const wchar_t* cancel = nullptr;
@@ -133,17 +135,17 @@ const DialogTexts kDialogs[] = {
      L"Installer files will be unpacked to a temporary location on your hard drive before "
      L"Installation Wizard starts.\nClick \"Extract\" to unpack Acme Suite Installer to this folder, "
      L"or click \"Browse\" to unpack to a different folder.",
-     L"Folder:", L"Browse...", L"Required free disk space:", L"Current free disk space:", L"%1 MB",
+     L"Folder:", L"Browse...", L"Required free disk space:", L"Current free disk space:", L"%1 MB", L"3.0", L"0.0",
      L"Delete temporary files after installation", L"Show Read Me", L"Cancel", L"Extract"},
     {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), kLongName,
      L"Willkommen beim Installationspaket f\u00fcr\nAcme Enterprise Integration Platform Server Edition for Distributed Data Centres",
      L"Installationspaket f\u00fcr Acme Enterprise Integration Platform Server Edition for Distributed Data Centres",
-     L"Vor dem Start des Installationsassistenten werden die Installationsdateien in einen "
-     L"tempor\u00e4ren Ordner auf Ihrer Festplatte entpackt.\nKlicken Sie auf \"Entpacken\", um das "
+     L"Vor dem Start des Installationsassistenten werden die Installationsdateien an einen "
+     L"tempor\u00e4ren Speicherort auf Ihrer Festplatte entpackt.\nKlicken Sie auf \"Entpacken\", um das "
      L"Installationsprogramm von Acme Enterprise Integration Platform Server Edition for Distributed Data Centres in diesen "
      L"Ordner zu entpacken, oder auf \"Durchsuchen\", um es in einen anderen Ordner zu entpacken.",
      L"Ordner:", L"Durchsuchen...", L"Ben\u00f6tigter freier Speicherplatz:",
-     L"Derzeit freier Speicherplatz:", L"%1 MB", L"Tempor\u00e4re Dateien nach der Installation l\u00f6schen",
+     L"Derzeit freier Speicherplatz:", L"%1 MB", L"3,0", L"0,0", L"Tempor\u00e4re Dateien nach der Installation l\u00f6schen",
      L"Liesmich anzeigen", L"Abbrechen", L"Entpacken"},
     // Only the welcome line is compared in the other languages. Spain's and Hong
     // Kong's users find the neutral Spanish and the traditional Chinese table.
@@ -198,8 +200,8 @@ TEST_F(StubRunTest, InteractiveDialogTexts) {
       EXPECT_EQ(text(IDC_BROWSE), d.browse);
       EXPECT_EQ(text(IDC_REQUIRED_LABEL), d.requiredLabel);
       EXPECT_EQ(text(IDC_FREE_LABEL), d.freeLabel);
-      EXPECT_EQ(text(IDC_REQUIRED_SPACE), Filled(d.megabytes, L"3.0"));
-      EXPECT_NE(text(IDC_FREE_SPACE), Filled(d.megabytes, L"0.0"));
+      EXPECT_EQ(text(IDC_REQUIRED_SPACE), Filled(d.megabytes, d.three));
+      EXPECT_NE(text(IDC_FREE_SPACE), Filled(d.megabytes, d.zero));
       EXPECT_EQ(text(IDC_DELETE_AFTER), d.deleteAfter);
       EXPECT_EQ(text(IDC_SHOW_README), d.showReadMe);
       EXPECT_EQ(text(IDCANCEL), d.cancel);
@@ -209,11 +211,11 @@ TEST_F(StubRunTest, InteractiveDialogTexts) {
 
       // The free space follows the folder text; a bare "C:" has none.
       test::SetText(GetDlgItem(dialog, IDC_FOLDER), L"C:");
-      EXPECT_EQ(text(IDC_FREE_SPACE), Filled(d.megabytes, L"0.0"));
+      EXPECT_EQ(text(IDC_FREE_SPACE), Filled(d.megabytes, d.zero));
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
       test::SetText(GetDlgItem(dialog, IDC_FOLDER), L"C:\\");
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
-      EXPECT_EQ(text(IDC_REQUIRED_SPACE), Filled(d.megabytes, L"3.0")) << "not recomputed";
+      EXPECT_EQ(text(IDC_REQUIRED_SPACE), Filled(d.megabytes, d.three)) << "not recomputed";
     }
     test::PressButton(dialog, IDCANCEL);
     ExpectExit(process);

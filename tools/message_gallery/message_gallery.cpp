@@ -6,7 +6,8 @@
 // "-" an empty caption, "=TEXT" a literal caption; ICON is "warning"
 // (default), "error" or "question". FIRST, SECOND and THIRD are the values of
 // %1, %2 and %3 as the program would fill them in; "!N" stands for the
-// system's text for error N in the user's language, as the stub shows it.
+// system's text for error N in the user's language, as the stub shows it,
+// "#N" for N bytes as the stub shows a disk-space figure ("153,0" in German).
 // Without them the placeholders get a product name, a folder and a size.
 #include <windows.h>
 #include <shellapi.h>
@@ -15,6 +16,7 @@
 
 #include "common/unique_handle.h"
 #include "framework/strings.h"
+#include "stub/disk_space.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ UINT IconFlags(const std::wstring& icon) {
 
 std::wstring SampleValue(const wchar_t* argument) {
   if (argument[0] == L'!') return sfx::SystemErrorText(static_cast<DWORD>(_wtoi(argument + 1)));
+  if (argument[0] == L'#') return sfx::RequiredSpaceText(_wtoi64(argument + 1), sfx::UserDecimalSeparator());
   return argument;
 }
 
@@ -46,7 +49,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!argv || argc < 4) return 2;
   sfx::UniqueModule module(LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!module) return 3;
-  std::wstring values[3] = {kProductName, L"C:\\users\\Public\\Temp\\Corvanta 12", L"153.0"};
+  std::wstring values[3] = {kProductName, L"C:\\users\\Public\\Temp\\Corvanta 12",
+                            sfx::RequiredSpaceText(160500000, sfx::UserDecimalSeparator())};
   if (argc > 5) {
     for (int i = 0; i < 3; ++i) values[i] = 5 + i < argc ? SampleValue(argv[5 + i]) : std::wstring();
   }

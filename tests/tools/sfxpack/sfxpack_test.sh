@@ -236,10 +236,28 @@ check "--version" 0 "sfxpack "
 tr -d '\r' <"$work/stdout" | grep -qxE 'sfxpack [0-9]+\.[0-9]+\.[0-9]+' && passed=$((passed + 1)) ||
   { failed=$((failed + 1)); echo "FAIL: --version is not 'sfxpack X.Y.Z'"; cat "$work/stdout"; }
 
-run frobnicate
-check "unknown command" 2 "usage:"
-run --help
-check "help" 0 "sfxpack build LISTFILE"
+# Help: all of it, or one command's, wherever --help stands; a usage error is
+# the problem and where the help is, not the whole help.
+help_case() {  # description, expected exit code, text expected, text not expected, arguments...
+  local description=$1 code=$2 text=$3 absent=$4; shift 4
+  run "$@"
+  check "$description" "$code" "$text"
+  if grep -qF -- "$absent" "$work/stdout" "$work/stderr"; then
+    failed=$((failed + 1)); echo "FAIL: $description prints '$absent'"
+  fi
+}
+help_case "help" 0 "sfxpack extract PACKAGE DIR" "see sfxpack" --help
+grep -qF "sfxpack build LISTFILE" "$work/stdout" && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: --help lacks build"; }
+help_case "list --help is list's help" 0 "sfxpack list [--json] PACKAGE" "sfxpack build" list --help
+help_case "verify's help has --json" 0 "--json: one JSON document" "sfxpack list" verify --json -h
+help_case "--help after a build's arguments" 0 "LISTFILE - reads" "sfxpack verify" build list.txt --out x.exe --help
+help_case "help COMMAND" 0 "sfxpack extract PACKAGE DIR" "sfxpack verify" help extract
+help_case "unknown command" 2 "see sfxpack --help" "usage:" frobnicate
+help_case "a command's wrong arguments" 2 "see sfxpack list --help" "usage:" list a.exe b.exe
+help_case "a build option's bad value" 2 "see sfxpack build --help" "usage:" build list.txt --jobs 0
+[ "$(wc -l <"$work/stderr")" -eq 2 ] && [ ! -s "$work/stdout" ] && passed=$((passed + 1)) ||
+  { failed=$((failed + 1)); echo "FAIL: a usage error is not two lines of standard error"; cat "$work/stdout" "$work/stderr"; }
 
 echo "sfxpack: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
