@@ -122,6 +122,29 @@ bool QueryHandleNode(HANDLE handle, HandleNode* node) {
   return true;
 }
 
+bool PathLeadsTo(const std::wstring& path, HANDLE held) {
+  UniqueFileHandle reached(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  FileIdentity a, b;
+  return reached && HandleIdentity(reached.get(), &a) && HandleIdentity(held, &b) && a == b;
+}
+
+std::wstring FinalPathOf(HANDLE handle) {
+  using GetFinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  const auto get = reinterpret_cast<GetFinalPath>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  if (get == nullptr) return std::wstring();
+  std::vector<wchar_t> path(MAX_PATH);
+  DWORD length = get(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  if (length >= path.size()) {  // the length needed, with the terminator
+    path.resize(length);
+    length = get(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= path.size()) return std::wstring();
+  return std::wstring(path.data(), length);
+}
+
 bool ListHeldFolder(HANDLE folder, std::vector<ListedItem>* items) {
   // Large batches: each is one round trip to the file system.
   std::vector<unsigned char> buffer(64 << 10);
@@ -156,7 +179,8 @@ UniqueFileHandle OpenChild(HANDLE parent, const std::wstring& name, ChildOpen ho
   text.MaximumLength = text.Length;
   OBJECT_ATTRIBUTES object;
   InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, parent, security);
-  ULONG options = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_OPEN_REPARSE_POINT;
+  ULONG options = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
+  if (how != ChildOpen::kFollowLink) options |= FILE_OPEN_REPARSE_POINT;
   if (how == ChildOpen::kNewFile) options |= FILE_NON_DIRECTORY_FILE;
   if (how == ChildOpen::kNewFolder) options |= FILE_DIRECTORY_FILE;
   if (how == ChildOpen::kDeleteFile) options |= FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE;

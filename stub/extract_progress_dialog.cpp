@@ -36,6 +36,8 @@ ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& a
   run_.job.archive = &archive;
   run_.job.targetFolder = std::move(target.path);
   run_.job.heldFolder = std::move(target.held);
+  run_.job.cleanup = std::move(target.cleanup);
+  run_.job.levels = std::move(target.levels);
   run_.job.deleteAfterInstall = deleteAfterInstall;
   run_.environment = environment;
   run_.window = this;
@@ -69,12 +71,12 @@ bool ExtractProgressDialog::OnInitDialog() {
   SetTimer(hwnd(), kPositionTimer, kPositionTimerMs, nullptr);
   run_.extractionRunning.store(false);
   run_.hold.Close();
-  run_.job.cleanupRoot = FindCleanupRoot(run_.job.targetFolder);
+  run_.job.cleanupRoot = run_.job.cleanup.valid() ? run_.job.cleanup.path
+                                                   : FindCleanupRoot(run_.job.targetFolder);
 
   if (!StartWorker()) {
     // Nothing was extracted; the folder is left as a cancelled run leaves it.
-    run_.job.heldFolder.reset();
-    RemoveCleanupRoot(run_.job.cleanupRoot);
+    RemoveJobFolders(run_.job, nullptr);
     EndDialog(IDCANCEL);
   }
   return true;

@@ -50,8 +50,18 @@ bool EnsureReadMeFolder(StubState& state, const ReadMeEnvironment& environment) 
 
 }  // namespace
 
+HKEY ReadMeClassesRoot(bool elevated) {
+  if (!elevated) return HKEY_CLASSES_ROOT;
+  static const UniqueRegKey machine = [] {
+    HKEY key = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes", 0, KEY_READ, &key);
+    return UniqueRegKey(key);
+  }();
+  return machine ? machine.get() : nullptr;
+}
+
 ReadMeEnvironment SystemReadMeEnvironment() {
-  return {LaunchDefault, HKEY_CLASSES_ROOT, SystemCleanUpEnvironment()};
+  return {LaunchDefault, ReadMeClassesRoot(ProcessTokenFacts().elevated), SystemCleanUpEnvironment()};
 }
 
 void ShowReadMeFile(StubState& state, PackageArchive& archive, HWND) {
