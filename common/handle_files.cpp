@@ -198,6 +198,32 @@ UniqueFileHandle OpenChild(HANDLE parent, const std::wstring& name, ChildOpen ho
   return UniqueFileHandle(handle);
 }
 
+UniqueFileHandle CreateFileBelow(HANDLE folder, const std::wstring& relative) {
+  constexpr ACCESS_MASK kLevelAccess = FILE_TRAVERSE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
+                                       FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  constexpr DWORD kLevelSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  UniqueFileHandle level;
+  HANDLE parent = folder;
+  size_t start = 0;
+  for (size_t end = relative.find(L'\\'); end != std::wstring::npos; end = relative.find(L'\\', start)) {
+    const std::wstring name = relative.substr(start, end - start);
+    UniqueFileHandle next = OpenChild(parent, name, ChildOpen::kNewFolder, kLevelAccess, kLevelSharing);
+    if (!next && GetLastError() == ERROR_ALREADY_EXISTS) {
+      next = OpenChild(parent, name, ChildOpen::kExisting, kLevelAccess, kLevelSharing);
+      HandleNode node;
+      if (next && (!QueryHandleNode(next.get(), &node) || !node.isFolder() || node.isLink())) {
+        SetLastError(ERROR_DIRECTORY);
+        return UniqueFileHandle();
+      }
+    }
+    if (!next) return next;
+    level = std::move(next);
+    parent = level.get();
+    start = end + 1;
+  }
+  return OpenChild(parent, relative.substr(start), ChildOpen::kNewFile, GENERIC_WRITE | DELETE, 0);
+}
+
 UniqueFileHandle OpenFolderNotFollowed(const std::wstring& path, DWORD share, bool withDelete) {
   const ACCESS_MASK access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
                              SYNCHRONIZE | (withDelete ? DELETE : 0);

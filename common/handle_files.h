@@ -71,6 +71,14 @@ UniqueFileHandle OpenChild(HANDLE parent, const std::wstring& name, ChildOpen ho
                            ACCESS_MASK access, DWORD share,
                            PSECURITY_DESCRIPTOR security = nullptr);
 
+// Creates the file `relative` (levels separated by backslashes) new below
+// the held folder `folder`, for writing and DELETE without sharing, creating its
+// missing folders on the way; a folder on the way that exists is entered
+// only when it is a real folder, never a link. Meant for a folder this run
+// made and closed to others, where every existing level is its own.
+// Invalid, with the thread's last-error value set, when it fails.
+UniqueFileHandle CreateFileBelow(HANDLE folder, const std::wstring& relative);
+
 // Opens what stands at `path` itself, a link at the last level as the link
 // (never followed), with FILE_LIST_DIRECTORY and attribute access, DELETE
 // access when `withDelete`, and the given sharing.

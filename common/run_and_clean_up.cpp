@@ -48,6 +48,18 @@ CleanUpResult RemoveHeldOrLeaveCommand(HeldTree& tree, const wchar_t* prefix,
                                                                      : CleanUpResult::kLeftAsIs;
 }
 
+CleanUpResult RunThenCleanUpHeld(HeldTree& tree, const wchar_t* prefix,
+                                 const CleanUpEnvironment& environment,
+                                 const std::function<void()>& run) {
+  const RemovalCommand command = LeaveRemovalCommand(environment, prefix, tree.path);
+  run();
+  if (RetryUntilDone([&] { return RemoveHeldTree(tree); }, environment.clock)) {
+    if (command.written) RemoveRunOnceCommand(environment.runOnceRoot, command.valueName.c_str());
+    return CleanUpResult::kRemoved;
+  }
+  return command.written ? CleanUpResult::kLeftToLogOn : CleanUpResult::kLeftAsIs;
+}
+
 CleanUpResult RunThenRemoveHeld(HeldTree& tree, const wchar_t* prefix,
                                 const CleanUpEnvironment& environment,
                                 const std::function<void()>& run) {

@@ -68,6 +68,13 @@ CleanUpResult RunThenRemoveHeld(HeldTree& tree, const wchar_t* prefix,
                                 const CleanUpEnvironment& environment,
                                 const std::function<void()>& run);
 
+// RunThenCleanUp for a held folder: the command (naming `tree.path`) is
+// left before the run, the folder removed through its handles after it
+// (RemoveHeldTree, with retries), and the command dropped once it is gone.
+CleanUpResult RunThenCleanUpHeld(HeldTree& tree, const wchar_t* prefix,
+                                 const CleanUpEnvironment& environment,
+                                 const std::function<void()>& run);
+
 // The removal part of RunThenRemoveHeld, without a run.
 CleanUpResult RemoveHeldOrLeaveCommand(HeldTree& tree, const wchar_t* prefix,
                                        const CleanUpEnvironment& environment);

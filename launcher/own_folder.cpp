@@ -5,10 +5,23 @@
 
 namespace sfx {
 
-bool CreateOwnFolder(const std::wstring& folder) {
-  // CreateFolderWithSecurity fails when anything stands there already.
-  return FitsPathBuffer(folder) && CreateFolderWithSecurity(folder, kOwnFolderSecurity) &&
-         IsRealFolder(folder);
+bool CreateOwnFolder(const std::wstring& folder, HeldTree* tree) {
+  const size_t cut = folder.rfind(L'\\');
+  if (!FitsPathBuffer(folder) || cut == std::wstring::npos || cut + 1 == folder.size()) return false;
+  FolderChain parent = OpenFolderChain(folder.substr(0, cut == 2 ? 3 : cut));
+  if (parent.status != ChainStatus::kOpened) return false;
+  const std::wstring name = folder.substr(cut + 1);
+  const std::wstring security = WorkFolderSecurity();
+  // Creating is the test: it fails when anything stands there already.
+  UniqueFileHandle held = CreateHeldFolder(
+      parent.last.get(), name, security.c_str(),
+      FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_TRAVERSE | DELETE |
+          FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!held || !StartHeldTree(std::move(parent.last), name, folder, held.get(), tree)) return false;
+  tree->held = std::move(held);
+  tree->deletable = true;  // nothing runs with it as its current folder
+  return true;
 }
 
 }  // namespace sfx

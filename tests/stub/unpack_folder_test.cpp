@@ -197,7 +197,9 @@ TEST(UnpackFolderTest, ARunWithoutElevationGrantsItsOwnUserFullControl) {
     }
   }
   // This process: elevated under Wine, so the administrators' ACL.
-  if (ProcessTokenFacts().elevated) EXPECT_EQ(WorkFolderSecurity(), kAdminOwnedFolderSecurity);
+  if (ProcessTokenFacts().elevated) {
+    EXPECT_EQ(WorkFolderSecurity(), kAdminOwnedFolderSecurity);
+  }
 }
 
 // Every file and folder is created new relative to the held folder: a name
