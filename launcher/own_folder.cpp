@@ -15,12 +15,16 @@ bool CreateOwnFolder(const std::wstring& folder, HeldTree* tree) {
   // Creating is the test: it fails when anything stands there already.
   UniqueFileHandle held = CreateHeldFolder(
       parent.last.get(), name, security.c_str(),
-      FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_TRAVERSE | DELETE |
-          FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+      FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_TRAVERSE |
+          FILE_READ_ATTRIBUTES | SYNCHRONIZE,
       FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (!held || !StartHeldTree(std::move(parent.last), name, folder, held.get(), tree)) return false;
+  // Without DELETE access: with it, every other open (Java listing its
+  // runtime, a current-folder change) would have to share deletion, which
+  // those do not. The removal takes DELETE relative to the parent, checking
+  // that the folder there is still this one (RemoveHeldTree).
   tree->held = std::move(held);
-  tree->deletable = true;  // nothing runs with it as its current folder
+  tree->deletable = false;
   return true;
 }
 

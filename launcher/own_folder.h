@@ -16,7 +16,7 @@ namespace sfx {
 // and execute, nothing inherited from the shared parent; files and folders
 // made inside inherit it), inside its parent opened level by level without
 // following another user's link (OpenFolderChain), and holds it in `*tree`
-// with DELETE access and without delete sharing. Whatever already stands at
+// without delete sharing. Whatever already stands at
 // `folder` (a folder, a file, a link) is left as it is and gives false: it
 // belongs to someone else, so nothing may be written there, started from
 // there or removed.

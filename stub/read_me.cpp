@@ -42,6 +42,7 @@ bool EnsureReadMeFolder(StubState& state, const ReadMeEnvironment& environment) 
   if (!folder.created()) return false;
   state.readMeFolder = std::move(folder.path);
   state.readMeFolderHeld = std::move(folder.held);
+  state.readMeTree = std::move(folder.cleanup);
   // Left before anything is written, so that even an abrupt end of the run
   // leaves nothing behind after the next log-on.
   state.readMeCommand = LeaveRemovalCommand(environment.cleanUp, kReadMeValuePrefix, state.readMeFolder);
@@ -107,8 +108,13 @@ bool RemoveReadMeFolder(StubState& state, const ReadMeEnvironment& environment) 
   if (state.readMeFolder.empty()) return true;
   state.readMeFolderHeld.reset();
   // A viewer may still hold the copy: as with the unpack folder, the value
-  // goes only once the folder itself is gone.
-  return RemoveFolderThenCommand(environment.cleanUp, state.readMeFolder, state.readMeCommand);
+  // goes only once the folder itself is gone. Removed through its handles,
+  // reopened relative to the temporary folder it was made in.
+  if (!RetryUntilDone([&] { return RemoveHeldTree(state.readMeTree); }, environment.cleanUp.clock))
+    return false;
+  if (state.readMeCommand.written)
+    RemoveRunOnceCommand(environment.cleanUp.runOnceRoot, state.readMeCommand.valueName.c_str());
+  return true;
 }
 
 }  // namespace sfx
