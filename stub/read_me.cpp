@@ -51,14 +51,23 @@ bool EnsureReadMeFolder(StubState& state, const ReadMeEnvironment& environment) 
 
 }  // namespace
 
+namespace {
+
+// Opened on the first use and kept until the process ends. A plain handle,
+// not a function's static object: that would bring in the thread-safe
+// initialisation's run-time support, tens of kilobytes in every package.
+// Only the user-interface thread opens the read-me.
+HKEY g_machineClasses = nullptr;
+
+}  // namespace
+
 HKEY ReadMeClassesRoot(bool elevated) {
   if (!elevated) return HKEY_CLASSES_ROOT;
-  static const UniqueRegKey machine = [] {
-    HKEY key = nullptr;
-    RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes", 0, KEY_READ, &key);
-    return UniqueRegKey(key);
-  }();
-  return machine ? machine.get() : nullptr;
+  if (g_machineClasses == nullptr &&
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes", 0, KEY_READ, &g_machineClasses) !=
+          ERROR_SUCCESS)
+    g_machineClasses = nullptr;
+  return g_machineClasses;
 }
 
 ReadMeEnvironment SystemReadMeEnvironment() {
