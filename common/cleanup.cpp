@@ -26,17 +26,21 @@ bool IsFullFolderPath(const std::wstring& folder) {
   return onDrive || onShare;
 }
 
-bool RemoveFolderWithRetries(const std::wstring& folder, const RetryClock& clock) {
-  if (!IsFullFolderPath(folder)) return false;
+bool RetryUntilDone(const std::function<bool()>& attempt, const RetryClock& clock) {
   const DWORD start = clock.tickCount();
   for (;;) {
-    // Gone is what counts: an emptied folder that some process still has
-    // open stays, and the RunOnce command must then stay as well.
-    if (RemoveTree(folder)) return true;
+    if (attempt()) return true;
     // Unsigned difference: correct across the tick count's wrap.
     if (clock.tickCount() - start >= kRemovalLimitMs) return false;
     clock.pause(kRemovalPauseMs);
   }
+}
+
+bool RemoveFolderWithRetries(const std::wstring& folder, const RetryClock& clock) {
+  if (!IsFullFolderPath(folder)) return false;
+  // Gone is what counts: an emptied folder that some process still has
+  // open stays, and the RunOnce command must then stay as well.
+  return RetryUntilDone([&] { return RemoveTree(folder); }, clock);
 }
 
 std::wstring RemoveFolderCommand(const std::wstring& folder) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace sfx {
@@ -30,6 +31,10 @@ constexpr DWORD kRemovalPauseMs = 50;
 // (\\server\share\x) is refused and nothing is touched: an empty or relative
 // text would name the current folder or a drive's root.
 bool RemoveFolderWithRetries(const std::wstring& folder, const RetryClock& clock);
+
+// Calls `attempt` until it returns true, pausing between calls, for at most
+// kRemovalLimitMs on `clock`. True when it did.
+bool RetryUntilDone(const std::function<bool()>& attempt, const RetryClock& clock);
 
 // Whether `folder` is a full path below a drive root or on a share.
 bool IsFullFolderPath(const std::wstring& folder);

@@ -21,10 +21,20 @@ enum class Sharing { kExclusive, kReadOnly, kReadWrite };
 struct FileIdentity {
   uint64_t volume = 0;
   uint64_t file = 0;
+  uint64_t fileHigh = 0;  // the upper half where a file system numbers files in 128 bits (ReFS)
   bool operator==(const FileIdentity& other) const {
-    return volume == other.volume && file == other.file;
+    return volume == other.volume && file == other.file && fileHigh == other.fileHigh;
   }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
+
+#ifdef _WIN32
+// The identity of the open file or folder `handle` (a HANDLE): the 128-bit
+// number and 64-bit volume serial where the system gives them
+// (FILE_ID_INFO, Windows 8 and later), else the 64-bit index. False when
+// the system cannot tell (the file system keeps no numbers).
+bool HandleIdentity(void* handle, FileIdentity* identity);
+#endif
 
 // A move-only open file; closed by its destructor or Close().
 class File {

@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include "common/file_layer.h"
+
+#include <cstring>
+
 #include "common/process_environment.h"
 
 namespace sfx {
@@ -162,18 +165,38 @@ int64_t File::Length() const {
   return size.QuadPart;
 }
 
-bool File::Identity(FileIdentity* identity) const {
+bool HandleIdentity(void* handle, FileIdentity* identity) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(handle_, &information)) return false;
+  if (!GetFileInformationByHandle(handle, &information)) return false;
   // A file system that numbers no files (some network and RAM disks) gives 0,
   // which would make every file on it the same one.
   const uint64_t index =
       (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
   if (index == 0) return false;
-  identity->volume = information.dwVolumeSerialNumber;
-  identity->file = index;
+  FileIdentity found;
+  found.volume = information.dwVolumeSerialNumber;
+  found.file = index;
+  // Windows 8 and later: the full number, which ReFS needs; earlier systems
+  // lack the class and keep the index.
+  using GetInfoEx = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+  const auto getEx = reinterpret_cast<GetInfoEx>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx")));
+  struct {  // FILE_ID_INFO, which the headers keep for Windows 8 builds
+    ULONGLONG volume;
+    BYTE id[16];
+  } full = {};
+  constexpr int kFileIdInfo = 18;
+  if (getEx != nullptr &&
+      getEx(handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileIdInfo), &full, sizeof(full))) {
+    found.volume = full.volume;
+    memcpy(&found.file, full.id, 8);
+    memcpy(&found.fileHigh, full.id + 8, 8);
+  }
+  *identity = found;
   return true;
 }
+
+bool File::Identity(FileIdentity* identity) const { return HandleIdentity(handle_, identity); }
 
 bool ForEachFolderItem(const std::wstring& folder,
                        const std::function<void(const std::wstring&, bool)>& visit) {

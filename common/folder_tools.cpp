@@ -179,6 +179,76 @@ bool RemoveTree(const std::wstring& path) {
          IsGoneError(GetLastError());
 }
 
+bool StartHeldTree(UniqueFileHandle parent, const std::wstring& name, const std::wstring& path,
+                   HANDLE folder, HeldTree* tree) {
+  tree->parent = std::move(parent);
+  tree->name = name;
+  tree->path = path;
+  tree->identified = HandleIdentity(folder, &tree->identity);
+  return tree->identified;
+}
+
+namespace {
+
+// The folder of `tree` opened again relative to its parent with `access`;
+// `*other` is set when its name now holds something else.
+UniqueFileHandle ReopenHeldTree(const HeldTree& tree, ACCESS_MASK access, DWORD share, bool* other) {
+  *other = false;
+  UniqueFileHandle again = OpenChild(tree.parent.get(), tree.name, ChildOpen::kExisting, access, share);
+  if (!again) {
+    *other = IsGoneError(GetLastError());
+    return again;
+  }
+  FileIdentity identity;
+  if (!HandleIdentity(again.get(), &identity) || identity != tree.identity) {
+    *other = true;
+    return UniqueFileHandle();
+  }
+  return again;
+}
+
+}  // namespace
+
+bool RemoveHeldTree(HeldTree& tree) {
+  if (!tree.valid()) return true;
+  if (!tree.deletable) {
+    // A hold without DELETE access (the setup program's current folder
+    // cannot share with one) refuses this process's own DELETE open too.
+    tree.held.reset();
+    bool other = false;
+    UniqueFileHandle again = ReopenHeldTree(tree, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, &other);
+    if (other) return true;  // not ours at that name any more: nothing to remove there
+    if (!again) {
+      // Someone still has it as their current folder: its content goes at
+      // least, and the folder is held again meanwhile.
+      tree.held = ReopenHeldTree(tree, kFolderAccess & ~DELETE, kShareAll, &other);
+      if (other) return true;
+      if (tree.held) EmptyHeldFolder(tree.held.get());
+      return false;
+    }
+    tree.held = std::move(again);
+    tree.deletable = true;
+  }
+  if (!EmptyHeldFolder(tree.held.get()) || !DeleteByHandle(tree.held.get())) return false;
+  // Without POSIX semantics the name goes when the last handle closes.
+  tree.held.reset();
+  tree.deletable = false;
+  bool other = false;
+  UniqueFileHandle left = ReopenHeldTree(tree, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, &other);
+  return other;
+}
+
+bool HeldTreePathIsTrue(HeldTree& tree) {
+  if (!tree.valid()) return false;
+  if (!tree.held) {
+    bool other = false;
+    tree.held = ReopenHeldTree(tree, FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, &other);
+    tree.deletable = false;
+    if (!tree.held) return false;
+  }
+  return PathLeadsTo(tree.path, tree.held.get());
+}
+
 std::wstring ExpandToLongPath(const std::wstring& path) {
   size_t slash = path.find(L'\\');
   if (slash == std::wstring::npos) return path;

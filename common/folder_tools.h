@@ -4,7 +4,46 @@
 
 #include <string>
 
+#include "common/handle_files.h"
+#include "common/unique_handle.h"
+
 namespace sfx {
+
+// A folder this run created and holds until it is gone. It is removed
+// through handles alone, reopened (when it must be) relative to the real
+// folder it was made in and checked to be the same folder: no path is
+// looked up again, so a link or a rename on the way cannot send the removal
+// elsewhere.
+struct HeldTree {
+  std::wstring path;         // its path, for a RunOnce command only
+  UniqueFileHandle parent;   // the folder it was made in, held (all sharing)
+  std::wstring name;         // its name in `parent`
+  FileIdentity identity;     // which folder it is
+  bool identified = false;
+  // The folder itself, held without delete sharing; with DELETE access when
+  // `deletable`. Empty while another owner (the caller) holds it.
+  UniqueFileHandle held;
+  bool deletable = false;
+  bool valid() const { return parent.valid() && identified; }
+};
+
+// Fills `tree` for the folder `folder` (open) made as `name` in `parent`.
+// False when the folder's identity cannot be read.
+bool StartHeldTree(UniqueFileHandle parent, const std::wstring& name, const std::wstring& path,
+                   HANDLE folder, HeldTree* tree);
+
+// One attempt to remove `tree` with everything in it: the folder is opened
+// with DELETE access relative to its parent unless it is already (when the
+// caller's hold has to go for it, the caller lets it go first), emptied and
+// deleted through that handle. True when nothing of it is left at its name;
+// also true, touching nothing, when its name now holds another folder or
+// nothing (it was moved away by someone allowed to).
+bool RemoveHeldTree(HeldTree& tree);
+
+// Whether `tree.path`, followed as a command would follow it, still leads
+// to the folder `tree` is (held again for the check when the caller let it
+// go).
+bool HeldTreePathIsTrue(HeldTree& tree);
 
 // `path` in the form that reaches every name the file system can hold:
 // "\\?\C:\..." or "\\?\UNC\server\share\...". Relative parts, "." and ".."

@@ -122,6 +122,29 @@ bool QueryHandleNode(HANDLE handle, HandleNode* node) {
   return true;
 }
 
+bool PathLeadsTo(const std::wstring& path, HANDLE held) {
+  UniqueFileHandle reached(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  FileIdentity a, b;
+  return reached && HandleIdentity(reached.get(), &a) && HandleIdentity(held, &b) && a == b;
+}
+
+std::wstring FinalPathOf(HANDLE handle) {
+  using GetFinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  const auto get = reinterpret_cast<GetFinalPath>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  if (get == nullptr) return std::wstring();
+  std::vector<wchar_t> path(MAX_PATH);
+  DWORD length = get(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  if (length >= path.size()) {  // the length needed, with the terminator
+    path.resize(length);
+    length = get(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= path.size()) return std::wstring();
+  return std::wstring(path.data(), length);
+}
+
 bool ListHeldFolder(HANDLE folder, std::vector<ListedItem>* items) {
   // Large batches: each is one round trip to the file system.
   std::vector<unsigned char> buffer(64 << 10);
@@ -156,7 +179,8 @@ UniqueFileHandle OpenChild(HANDLE parent, const std::wstring& name, ChildOpen ho
   text.MaximumLength = text.Length;
   OBJECT_ATTRIBUTES object;
   InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, parent, security);
-  ULONG options = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_OPEN_REPARSE_POINT;
+  ULONG options = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
+  if (how != ChildOpen::kFollowLink) options |= FILE_OPEN_REPARSE_POINT;
   if (how == ChildOpen::kNewFile) options |= FILE_NON_DIRECTORY_FILE;
   if (how == ChildOpen::kNewFolder) options |= FILE_DIRECTORY_FILE;
   if (how == ChildOpen::kDeleteFile) options |= FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE;
@@ -172,6 +196,32 @@ UniqueFileHandle OpenChild(HANDLE parent, const std::wstring& name, ChildOpen ho
     return UniqueFileHandle();
   }
   return UniqueFileHandle(handle);
+}
+
+UniqueFileHandle CreateFileBelow(HANDLE folder, const std::wstring& relative) {
+  constexpr ACCESS_MASK kLevelAccess = FILE_TRAVERSE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
+                                       FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  constexpr DWORD kLevelSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  UniqueFileHandle level;
+  HANDLE parent = folder;
+  size_t start = 0;
+  for (size_t end = relative.find(L'\\'); end != std::wstring::npos; end = relative.find(L'\\', start)) {
+    const std::wstring name = relative.substr(start, end - start);
+    UniqueFileHandle next = OpenChild(parent, name, ChildOpen::kNewFolder, kLevelAccess, kLevelSharing);
+    if (!next && GetLastError() == ERROR_ALREADY_EXISTS) {
+      next = OpenChild(parent, name, ChildOpen::kExisting, kLevelAccess, kLevelSharing);
+      HandleNode node;
+      if (next && (!QueryHandleNode(next.get(), &node) || !node.isFolder() || node.isLink())) {
+        SetLastError(ERROR_DIRECTORY);
+        return UniqueFileHandle();
+      }
+    }
+    if (!next) return next;
+    level = std::move(next);
+    parent = level.get();
+    start = end + 1;
+  }
+  return OpenChild(parent, relative.substr(start), ChildOpen::kNewFile, GENERIC_WRITE | DELETE, 0);
 }
 
 UniqueFileHandle OpenFolderNotFollowed(const std::wstring& path, DWORD share, bool withDelete) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_layer.h"
 #include "common/unique_handle.h"
 
 namespace sfx {
@@ -24,6 +25,17 @@ struct HandleNode {
   bool isLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 };
 bool QueryHandleNode(HANDLE handle, HandleNode* node);
+
+
+// Whether `path`, followed as a program start or a current-folder change
+// would follow it (links included), leads to the file `held` is open on.
+// `path` is opened for attributes only, with every kind of sharing.
+bool PathLeadsTo(const std::wstring& path, HANDLE held);
+
+// The system's final path of the open `handle` ("\\?\C:\dir\name", the
+// drive-letter form); empty where the system has no such query (before
+// Windows Vista) or it fails.
+std::wstring FinalPathOf(HANDLE handle);
 
 // One item of a folder as its listing gave it.
 struct ListedItem {
@@ -40,6 +52,7 @@ bool ListHeldFolder(HANDLE folder, std::vector<ListedItem>* items);
 // What to do when opening a name inside a held folder.
 enum class ChildOpen {
   kExisting,       // open what is there; fail when nothing is
+  kFollowLink,     // open what is there, a link followed to what it points to
   kNewFile,        // create a file; fail when anything is there already
   kNewFolder,      // create a folder; fail when anything is there already
   // Open a file (or a file link) to delete it when the handle closes: one
@@ -57,6 +70,14 @@ enum class ChildOpen {
 UniqueFileHandle OpenChild(HANDLE parent, const std::wstring& name, ChildOpen how,
                            ACCESS_MASK access, DWORD share,
                            PSECURITY_DESCRIPTOR security = nullptr);
+
+// Creates the file `relative` (levels separated by backslashes) new below
+// the held folder `folder`, for writing and DELETE without sharing, creating its
+// missing folders on the way; a folder on the way that exists is entered
+// only when it is a real folder, never a link. Meant for a folder this run
+// made and closed to others, where every existing level is its own.
+// Invalid, with the thread's last-error value set, when it fails.
+UniqueFileHandle CreateFileBelow(HANDLE folder, const std::wstring& relative);
 
 // Opens what stands at `path` itself, a link at the last level as the link
 // (never followed), with FILE_LIST_DIRECTORY and attribute access, DELETE

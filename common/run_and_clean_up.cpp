@@ -37,4 +37,34 @@ CleanUpResult RunThenCleanUp(const CleanUpPlan& plan, const CleanUpEnvironment& 
   return command.written ? CleanUpResult::kLeftToLogOn : CleanUpResult::kLeftAsIs;
 }
 
+CleanUpResult RemoveHeldOrLeaveCommand(HeldTree& tree, const wchar_t* prefix,
+                                       const CleanUpEnvironment& environment) {
+  if (RetryUntilDone([&] { return RemoveHeldTree(tree); }, environment.clock))
+    return CleanUpResult::kRemoved;
+  // A command names a path, which the next log-on follows: it is left only
+  // while that path leads to this folder, held meanwhile.
+  if (!HeldTreePathIsTrue(tree)) return CleanUpResult::kLeftAsIs;
+  return LeaveRemovalCommand(environment, prefix, tree.path).written ? CleanUpResult::kLeftToLogOn
+                                                                     : CleanUpResult::kLeftAsIs;
+}
+
+CleanUpResult RunThenCleanUpHeld(HeldTree& tree, const wchar_t* prefix,
+                                 const CleanUpEnvironment& environment,
+                                 const std::function<void()>& run) {
+  const RemovalCommand command = LeaveRemovalCommand(environment, prefix, tree.path);
+  run();
+  if (RetryUntilDone([&] { return RemoveHeldTree(tree); }, environment.clock)) {
+    if (command.written) RemoveRunOnceCommand(environment.runOnceRoot, command.valueName.c_str());
+    return CleanUpResult::kRemoved;
+  }
+  return command.written ? CleanUpResult::kLeftToLogOn : CleanUpResult::kLeftAsIs;
+}
+
+CleanUpResult RunThenRemoveHeld(HeldTree& tree, const wchar_t* prefix,
+                                const CleanUpEnvironment& environment,
+                                const std::function<void()>& run) {
+  run();
+  return RemoveHeldOrLeaveCommand(tree, prefix, environment);
+}
+
 }  // namespace sfx

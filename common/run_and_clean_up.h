@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/cleanup.h"
+#include "common/folder_tools.h"
 
 namespace sfx {
 
@@ -57,5 +58,25 @@ enum class CleanUpResult {
 // it), then removes the folder and drops the command.
 CleanUpResult RunThenCleanUp(const CleanUpPlan& plan, const CleanUpEnvironment& environment,
                              const std::function<void()>& run);
+
+// Calls `run` (which starts the program and waits for it), then removes the
+// held `tree` through its handles, with retries (RemoveHeldTree). Only when
+// something stays is the RunOnce command `prefix`-<run name> left for it,
+// and only while its path still leads to the held folder
+// (HeldTreePathIsTrue); the folder stays held until `tree` goes.
+CleanUpResult RunThenRemoveHeld(HeldTree& tree, const wchar_t* prefix,
+                                const CleanUpEnvironment& environment,
+                                const std::function<void()>& run);
+
+// RunThenCleanUp for a held folder: the command (naming `tree.path`) is
+// left before the run, the folder removed through its handles after it
+// (RemoveHeldTree, with retries), and the command dropped once it is gone.
+CleanUpResult RunThenCleanUpHeld(HeldTree& tree, const wchar_t* prefix,
+                                 const CleanUpEnvironment& environment,
+                                 const std::function<void()>& run);
+
+// The removal part of RunThenRemoveHeld, without a run.
+CleanUpResult RemoveHeldOrLeaveCommand(HeldTree& tree, const wchar_t* prefix,
+                                       const CleanUpEnvironment& environment);
 
 }  // namespace sfx

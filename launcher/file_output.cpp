@@ -1,8 +1,7 @@
 #include "launcher/file_output.h"
 
-#include <windows.h>
-
 #include "common/file_layer.h"
+#include "common/handle_files.h"
 #include "common/unique_handle.h"
 #include "launcher/path_limit.h"
 
@@ -10,24 +9,14 @@ namespace sfx {
 
 bool FileExists(const std::wstring& path) { return FitsPathBuffer(path) && CanRead(path); }
 
-bool IsLink(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-bool WriteWholeFile(const std::wstring& path, const ResourceBytes& bytes) {
-  if (!FitsPathBuffer(path) || IsLink(path)) return false;
-  bool complete = false;
-  {
-    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    DWORD written = 0;
-    complete = WriteFile(file.get(), bytes.data, bytes.size, &written, nullptr) &&
-               written == bytes.size;
-  }
-  if (!complete) DeleteFileW(path.c_str());
-  return complete;
+bool WriteWholeFile(HANDLE folder, const std::wstring& relative, const ResourceBytes& bytes) {
+  UniqueFileHandle file = CreateFileBelow(folder, relative);
+  if (!file) return false;
+  DWORD written = 0;
+  if (WriteFile(file.get(), bytes.data, bytes.size, &written, nullptr) && written == bytes.size)
+    return true;
+  DeleteByHandle(file.get());
+  return false;
 }
 
 }  // namespace sfx

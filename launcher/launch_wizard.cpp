@@ -53,10 +53,12 @@ void LaunchWizard(const LaunchContext& context, const LaunchEnvironment& environ
   const std::wstring systemTemp = SystemTempFolder();
   const std::wstring& runName = environment.cleanUp.runName;
   std::wstring runtimeHome;
+  HeldTree runtimeFolder;  // held from its creation until it is removed
   PrivateRuntime privateRuntime;
   {
     WaitCursor wait;
-    privateRuntime = ExtractPrivateRuntime(context.resources, systemTemp, runName, &runtimeHome);
+    privateRuntime =
+        ExtractPrivateRuntime(context.resources, systemTemp, runName, &runtimeHome, &runtimeFolder);
   }
   const bool usable = privateRuntime == PrivateRuntime::kExtracted ||
                       (privateRuntime == PrivateRuntime::kAbsent &&
@@ -71,7 +73,7 @@ void LaunchWizard(const LaunchContext& context, const LaunchEnvironment& environ
   if (files.refused) {
     // Nothing is started; the runtime written out for this run goes again.
     if (privateRuntime == PrivateRuntime::kExtracted)
-      RemoveFolderWithRetries(runtimeHome, environment.cleanUp.clock);
+      RetryUntilDone([&] { return RemoveHeldTree(runtimeFolder); }, environment.cleanUp.clock);
     ShowLauncherMessage(context.window, IDS_NO_USABLE_JAVA);
     return;
   }
@@ -93,7 +95,7 @@ void LaunchWizard(const LaunchContext& context, const LaunchEnvironment& environ
     };
     // The command stays when the runtime does: it removes it at the next log-on.
     if (isPrivate)
-      RunThenCleanUp({kRuntimeValuePrefix, runtimeHome, runtimeHome}, environment.cleanUp, runJava);
+      RunThenCleanUpHeld(runtimeFolder, kRuntimeValuePrefix, environment.cleanUp, runJava);
     else
       runJava();
   }

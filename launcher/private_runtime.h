@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/folder_tools.h"
+
 namespace sfx {
 
 enum class PrivateRuntime {
@@ -19,15 +21,17 @@ std::wstring PrivateRuntimeHome(const std::wstring& systemTemp, const std::wstri
 
 // Looks for the list (RT_RCDATA 2000) in `resources` (null: the program file),
 // creates PrivateRuntimeHome(systemTemp, runName) as this run's own folder
-// (CreateOwnFolder: anything already there is refused, never removed) and
+// (CreateOwnFolder: anything already there is refused, never removed), held
+// in `*held` until the caller removes it (null: let go at the return), and
 // writes the file of each line n, resource 2001 + n, to that folder + "\" +
-// line, creating its folders. A line that IsRuntimeFileName refuses, whose
-// target exceeds the path limit or would lie behind a link, or whose resource
+// line relative to its handle, creating its folders. A line that
+// IsRuntimeFileName refuses, whose target exceeds the path limit, or whose resource
 // is missing is left out without a message; its resource number is used up
 // all the same, so that the lines after it keep their files. A file or folder
 // that cannot be written gives kRefused, with the folder removed again.
 // `*home` is set for kExtracted.
 PrivateRuntime ExtractPrivateRuntime(HMODULE resources, const std::wstring& systemTemp,
-                                     const std::wstring& runName, std::wstring* home);
+                                     const std::wstring& runName, std::wstring* home,
+                                     HeldTree* held = nullptr);
 
 }  // namespace sfx

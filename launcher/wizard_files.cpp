@@ -38,17 +38,19 @@ WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFold
   files.archive = files.extractionFolder + kArchiveName;
   // The system's temporary folder is open to every user: the folder must be
   // this run's own before anything goes into it.
-  if (systemTemp.empty() || !CreateOwnFolder(files.extractionFolder)) {
+  files.held = std::make_shared<HeldTree>();
+  if (systemTemp.empty() || !CreateOwnFolder(files.extractionFolder, files.held.get())) {
     files.refused = true;
     return files;
   }
   files.folderMade = true;
-  files.archiveWritten = WriteWholeFile(files.archive, archive);
+  HANDLE folder = files.held->held.get();
+  files.archiveWritten = WriteWholeFile(folder, kArchiveName + 1, archive);
   ResourceBytes image;
   if (files.archiveWritten &&
       FindResourceBytes(resources, kLauncherSplash.type, kLauncherSplash.name, &image)) {
     files.splash = files.extractionFolder + kSplashName;
-    files.splashWritten = WriteWholeFile(files.splash, image);
+    files.splashWritten = WriteWholeFile(folder, kSplashName + 1, image);
     files.refused = !files.splashWritten;
   }
   files.refused = files.refused || !files.archiveWritten;
@@ -57,10 +59,8 @@ WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFold
 }
 
 void RemoveWizardFiles(const WizardFiles& files) {
-  if (!files.folderMade) return;
-  if (files.archiveWritten) DeleteFileW(files.archive.c_str());
-  if (files.splashWritten) DeleteFileW(files.splash.c_str());
-  RemoveDirectoryW(files.extractionFolder.c_str());  // stays when something else is in it
+  // The folder is this run's, closed to others: all in it is what it wrote.
+  if (files.folderMade && files.held) RemoveHeldTree(*files.held);
 }
 
 }  // namespace sfx

@@ -5,7 +5,10 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+#include "common/folder_tools.h"
 
 namespace sfx {
 
@@ -14,6 +17,9 @@ struct WizardFiles {
   std::wstring splash;            // offered to Java when the file exists
   std::wstring extractionFolder;  // empty unless the archive resource was found
   bool folderMade = false;        // this run made `extractionFolder` its own
+  // That folder, held from its creation until RemoveWizardFiles (shared:
+  // the description is copied, the folder held once).
+  std::shared_ptr<HeldTree> held;
   bool archiveWritten = false;    // this run wrote `archive`
   bool splashWritten = false;     // this run wrote `splash`
   // The run's folder could not be made its own, or a file could not be
@@ -34,9 +40,10 @@ std::wstring TickText(DWORD tickCount);
 WizardFiles PlaceWizardFiles(HMODULE resources, const std::wstring& launcherFolder,
                              const std::wstring& systemTemp, const std::wstring& folderName);
 
-// Deletes what PlaceWizardFiles wrote and its folder if that is then empty;
-// nothing unless this run made the folder. A file this run did not write
-// (an archive.gif beside the launcher) is never touched.
+// Removes the folder PlaceWizardFiles made, with what it wrote into it,
+// through the held folder's handles; nothing unless this run made the
+// folder. A file this run did not write (an archive.gif beside the
+// launcher) is never touched.
 void RemoveWizardFiles(const WizardFiles& files);
 
 }  // namespace sfx

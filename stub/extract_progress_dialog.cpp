@@ -34,8 +34,7 @@ ExtractProgressDialog::ExtractProgressDialog(StubState& state, PackageArchive& a
       state_(state),
       archive_(archive) {
   run_.job.archive = &archive;
-  run_.job.targetFolder = std::move(target.path);
-  run_.job.heldFolder = std::move(target.held);
+  TakeUnpackFolder(run_.job, std::move(target));
   run_.job.deleteAfterInstall = deleteAfterInstall;
   run_.environment = environment;
   run_.window = this;
@@ -69,12 +68,10 @@ bool ExtractProgressDialog::OnInitDialog() {
   SetTimer(hwnd(), kPositionTimer, kPositionTimerMs, nullptr);
   run_.extractionRunning.store(false);
   run_.hold.Close();
-  run_.job.cleanupRoot = FindCleanupRoot(run_.job.targetFolder);
 
   if (!StartWorker()) {
     // Nothing was extracted; the folder is left as a cancelled run leaves it.
-    run_.job.heldFolder.reset();
-    RemoveCleanupRoot(run_.job.cleanupRoot);
+    RemoveJobFolders(run_.job, nullptr);
     EndDialog(IDCANCEL);
   }
   return true;

@@ -1,6 +1,7 @@
 #include "stub/extraction_worker.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "common/file_layer.h"
 #include "stub/held_folder_output.h"
@@ -71,6 +72,14 @@ int OnExtractProgress(int code, const void* data, void* context) {
     }
   }
   return 0;
+}
+
+void TakeUnpackFolder(HandOffJob& job, UnpackFolder target) {
+  job.targetFolder = std::move(target.path);
+  job.heldFolder = std::move(target.held);
+  job.cleanup = std::move(target.cleanup);
+  job.levels = std::move(target.levels);
+  job.cleanupRoot = job.cleanup.valid() ? job.cleanup.path : FindCleanupRoot(job.targetFolder);
 }
 
 HandOffResult RunExtractionWorker(ExtractionRun& run) {

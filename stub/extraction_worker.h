@@ -10,6 +10,7 @@
 #include "common/unique_handle.h"
 #include "engine/package_archive.h"
 #include "stub/installer_handoff.h"
+#include "stub/unpack_folder.h"
 
 namespace sfx {
 
@@ -65,6 +66,10 @@ struct ExtractionRun {
   int progressTotal = 0;  // GetPackedSize as a signed 32-bit value
   int shownPosition = 0;  // the bar's position as last set
 };
+
+// Hands the unpack folder `target` to `job`, with its holds, and takes the
+// clean-up root before anything is written into it.
+void TakeUnpackFolder(HandOffJob& job, UnpackFolder target);
 
 // The worker's whole run: extraction with progress, then the hand-off (which
 // starts nothing when ExtractAll reported a failure), then Finish.

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "common/file_layer.h"
-#include "common/folder_chain.h"
+#include "common/secure_folder.h"
 #include "stub/resource.h"
 #include "stub/stub_messages.h"
 
@@ -31,16 +30,9 @@ bool HasUnpackFolderForm(const std::wstring& text) {
 }
 
 bool CanUnpackInto(const std::wstring& text) {
-  if (!HasUnpackFolderForm(text)) return false;
-  if (IsExistingFolder(text)) return true;
-  // Creating the folder is the one reliable test of the name and the rights.
-  std::vector<std::wstring> created;
-  const bool usable = CreateFolderChain(text, &created) && IsExistingFolder(text);
-  // RemoveDirectoryW alone: it cannot remove a folder that holds anything, so
-  // whatever another process put there in between stays.
-  for (auto folder = created.rbegin(); folder != created.rend(); ++folder)
-    RemoveDirectoryW(folder->c_str());
-  return usable;
+  // Nothing is created to try: the unpack creates the missing levels itself
+  // (and reports a failure with the same message), and keeps them.
+  return HasUnpackFolderForm(text) && OpenFolderChain(text).status != ChainStatus::kRefused;
 }
 
 bool ValidateFolder(const StubState& state, const std::wstring& text) {

@@ -13,9 +13,11 @@ namespace sfx {
 // folder of that drive and is refused.
 bool HasUnpackFolderForm(const std::wstring& text);
 
-// True when `text` has the form and names an existing folder or one that can
-// be created. The folders created for this test are removed again, deepest
-// first and only while empty; nothing else is deleted.
+// True when `text` has the form and its levels, opened one at a time from
+// the volume root (OpenFolderChain), are real folders, or trusted links to
+// them, as far as they exist: a level that is another user's link, or a
+// file, refuses the text. Nothing is created. The stub's typed-folder check
+// (the unpack dialog's, and any other way a folder text reaches the stub).
 bool CanUnpackInto(const std::wstring& text);
 
 // CanUnpackInto; when it fails, message 15 with the error icon is shown.

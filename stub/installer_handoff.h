@@ -52,7 +52,12 @@ struct HandOffJob {
   // run (or failed to start), and before any removal. Invalid when the
   // caller holds nothing.
   UniqueFileHandle heldFolder;
-  std::wstring cleanupRoot;  // FindCleanupRoot(targetFolder), taken before extraction
+  // The outermost folder the unpack made (UnpackFolder::cleanup), held from
+  // its creation; removed through its handles. Invalid when the caller holds
+  // nothing: then `cleanupRoot` is removed by its path.
+  HeldTree cleanup;
+  std::vector<UniqueFileHandle> levels;  // made between `cleanup` and the target, held
+  std::wstring cleanupRoot;  // cleanup.path, or FindCleanupRoot(targetFolder) taken before extraction
   bool deleteAfterInstall = false;
   int extractionResult = kResultSuccess;  // what ExtractAll returned
   // Name of the first entry not written; empty when the archive itself
@@ -97,15 +102,31 @@ bool RemoveCleanupRoot(const std::wstring& cleanupRoot);
 // want of memory, or anything else ("cannot be written").
 UINT EntryFailureMessage(EntryProblem problem);
 
+// Lets the job's holds go and removes its clean-up root: through the held
+// tree when there is one (RemoveHeldTree), retried on `clock` when given,
+// else by its path.
+bool RemoveJobFolders(HandOffJob& job, const RetryClock* clock);
+
+// The setup program `entryName` (folders separated by backslashes) opened
+// relative to the held folder `folder`, each level without following a
+// link, for reading and running, refusing writers and deleters: while it is
+// open, the file at that place is the one the package wrote.
+UniqueFileHandle OpenSetupProgram(HANDLE folder, const std::wstring& entryName);
+
 // Runs on the extraction worker once ExtractAll has returned. With
 // `extractOnly` a clean extraction ends here (kFilesKept). The setup
 // program is entry 1 when entry 0 is the read-me ("ShowReadMe" in its name),
 // else entry 0; it is started with the job's arguments and the target folder as its
 // current directory (process-wide, restored afterwards), and awaited without
 // time limit. A start that fails shows string 21 with the program and the
-// system's reason; the clean-up follows as after a run. The removal is
-// retried until the cleanup root itself is gone, for up to 10000 ms; only
-// then is the RunOnce command removed.
+// system's reason; the clean-up follows as after a run. With a held folder
+// the program started is the file written: it is opened relative to the
+// held folder (OpenSetupProgram) and held until the start has returned, and
+// the path given for the start and for the current folder must lead to that
+// file and that folder (ERROR_FILE_INVALID otherwise). The removal goes
+// through the held tree, retried for up to 10000 ms; only what stays gets
+// the RunOnce command, naming the clean-up root, and only while its path
+// still leads to the held folder.
 HandOffResult HandOffToInstaller(HandOffJob& job, HandOffWindow& window,
                                  const HandOffEnvironment& environment);
 

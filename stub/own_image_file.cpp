@@ -1,23 +1,15 @@
 #include "stub/own_image_file.h"
 
+#include <winternl.h>
+
 #include <vector>
 
 #include "common/dll_search.h"
 #include "common/unique_handle.h"
-#include "common/upcase.h"
 
 namespace sfx {
 
 namespace {
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         CompareUpcased(std::u16string(a.begin(), a.end()), std::u16string(b.begin(), b.end())) == 0;
-}
-
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-  return text.compare(0, std::char_traits<wchar_t>::length(prefix), prefix) == 0;
-}
 
 // The system's name of the file mapped at `address` in this process, from
 // psapi.dll, loaded from System32 only (Windows 7 and later forward it to
@@ -40,72 +32,42 @@ std::wstring MappedFileName(const void* address) {
   }
 }
 
-std::wstring MappedImageName(HMODULE module) { return MappedFileName(module); }
-
-// The name the system gives a view of `file`: the same form as the mapped
-// image's name, and available on every system that has psapi (Windows XP,
-// which lacks GetFinalPathNameByHandleW, included).
-std::wstring MappedViewName(HANDLE file) {
-  const UniqueKernelHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping) return {};
-  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 1);
-  if (view == nullptr) return {};
-  std::wstring name = MappedFileName(view);
-  UnmapViewOfFile(view);
-  return name;
-}
-
-std::vector<std::wstring> NamesOf(HANDLE file) {
-  std::vector<std::wstring> names;
-  std::wstring viewName = MappedViewName(file);
-  if (!viewName.empty()) names.push_back(std::move(viewName));
-  // Windows Vista and later: the final path in its forms, for systems whose
-  // view names differ from their image names.
-  using GetFinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  const auto get = reinterpret_cast<GetFinalPath>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-  if (get == nullptr) return names;
-  for (DWORD form : {FILE_NAME_NORMALIZED, FILE_NAME_OPENED}) {
-    for (DWORD volume : {VOLUME_NAME_NT, VOLUME_NAME_DOS}) {
-      std::vector<wchar_t> path(MAX_PATH);
-      DWORD length = get(file, path.data(), static_cast<DWORD>(path.size()), form | volume);
-      if (length >= path.size()) {  // too small: the length needed, with the terminator
-        path.resize(length);
-        length = get(file, path.data(), static_cast<DWORD>(path.size()), form | volume);
-      }
-      if (length != 0 && length < path.size()) names.emplace_back(path.data(), length);
-    }
-  }
-  return names;
+// Opens the mapped image's file by the system's name of it
+// ("\Device\HarddiskVolume3\..." on Windows, "\??\C:\..." under Wine) and
+// reads its identity.
+bool MappedImageIdentity(HMODULE module, FileIdentity* identity) {
+  std::wstring name = MappedFileName(module);
+  if (name.empty() || name.size() > 32767) return false;
+  UNICODE_STRING text;
+  text.Buffer = &name[0];
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES object;
+  InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+  IO_STATUS_BLOCK io = {};
+  HANDLE raw = INVALID_HANDLE_VALUE;
+  if (!NT_SUCCESS(NtOpenFile(&raw, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &object, &io,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE)))
+    return false;
+  const UniqueFileHandle image(raw);
+  return HandleIdentity(image.get(), identity);
 }
 
 }  // namespace
 
 const ImageFileProbe& SystemImageFileProbe() {
-  static const ImageFileProbe probe{&MappedImageName, &NamesOf};
+  static const ImageFileProbe probe{&MappedImageIdentity};
   return probe;
-}
-
-bool SameImageName(const std::wstring& mapped, const std::vector<std::wstring>& handleNames) {
-  if (mapped.empty()) return false;
-  for (const std::wstring& name : handleNames) {
-    if (EqualNoCase(mapped, name)) return true;
-    // "\??\C:\dir\a.exe" against "\\?\C:\dir\a.exe": the same drive-letter
-    // name behind two spellings of the same prefix.
-    if (StartsWith(mapped, L"\\??\\") && StartsWith(name, L"\\\\?\\") && mapped.size() > 4 &&
-        EqualNoCase(mapped.substr(4), name.substr(4)))
-      return true;
-  }
-  return false;
 }
 
 File OpenOwnImageFile(const std::wstring& path, HMODULE module, const ImageFileProbe& probe) {
   File file = File::OpenRead(path, Sharing::kReadOnly);
   if (!file.IsOpen()) return file;
-  // The handle refuses deleters, so its file keeps the names read here for
-  // as long as it is open; the image's name is read after them.
-  const std::vector<std::wstring> names = probe.namesOf(file.handle());
-  if (!SameImageName(probe.mappedImageName(module), names)) file.Close();
+  // Both are open at once: the handle refuses deleters, so the file it is
+  // cannot be renamed away and another put in its place between the reads.
+  FileIdentity own, image;
+  if (!file.Identity(&own) || !probe.imageIdentity(module, &image) || own != image) file.Close();
   return file;
 }
 

@@ -3,12 +3,12 @@
 // neither changed nor renamed while the run lasts), and the handle is proved
 // to be the file the running image was mapped from: between the user's
 // consent and this open, another process of the same user could have renamed
-// the program and put another file at its path.
+// the program and put another file at its path. The proof compares what the
+// file system numbers the two files, never their names: names differ in
+// spelling (short names, case, prefixes) and agree for different files (a
+// case-sensitive folder holds "Setup.exe" and "setup.exe").
 #pragma once
 #include <windows.h>
-
-#include <string>
-#include <vector>
 
 #include "common/file_layer.h"
 
@@ -16,28 +16,18 @@ namespace sfx {
 
 // What the proof asks of the system, a seam for the tests.
 struct ImageFileProbe {
-  // The system's name of the file `module` was mapped from (its current
-  // name: it follows renames); empty on failure.
-  std::wstring (*mappedImageName)(HMODULE module);
-  // The names of the open file `file` that the system can give: the name of
-  // a view mapped from it (the form the image's name has, on every system),
-  // and where the system has it its final path normalised and as opened (a
-  // short name stays short), each in the system's form
-  // ("\Device\HarddiskVolume1\...") and with a drive letter ("\\?\C:\...").
-  // Empty when there is none.
-  std::vector<std::wstring> (*namesOf)(HANDLE file);
+  // The identity of the file `module` was mapped from: that file opened by
+  // the system's name of the mapped image (its current name; the system
+  // follows renames) while the caller holds its own handle. False when it
+  // cannot be opened or read.
+  bool (*imageIdentity)(HMODULE module, FileIdentity* identity);
 };
 const ImageFileProbe& SystemImageFileProbe();
 
-// Whether `mapped` (a mapped image's name) is one of `handleNames`. Windows
-// gives the mapped name in the system's form ("\Device\..."), Wine with a
-// drive letter ("\??\C:\...", compared with a "\\?\C:\..." name).
-// Case is ignored.
-bool SameImageName(const std::wstring& mapped, const std::vector<std::wstring>& handleNames);
-
 // Opens `path` (the running program's own file), share-read only, and keeps
-// it open only when the probe shows it is the file `module` was mapped from.
-// Otherwise, or when it cannot be opened, returns a closed File.
+// it open only when its identity (volume serial and file number) is the
+// one the probe gives for the image `module`. Otherwise, or when it cannot
+// be opened, returns a closed File.
 File OpenOwnImageFile(const std::wstring& path, HMODULE module, const ImageFileProbe& probe);
 
 }  // namespace sfx

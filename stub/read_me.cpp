@@ -43,6 +43,7 @@ bool EnsureReadMeFolder(StubState& state, const ReadMeEnvironment& environment) 
   if (!folder.created()) return false;
   state.readMeFolder = std::move(folder.path);
   state.readMeFolderHeld = std::move(folder.held);
+  state.readMeTree = std::move(folder.cleanup);
   // Left before anything is written, so that even an abrupt end of the run
   // leaves nothing behind after the next log-on.
   state.readMeCommand = LeaveRemovalCommand(environment.cleanUp, kReadMeValuePrefix, state.readMeFolder);
@@ -51,8 +52,27 @@ bool EnsureReadMeFolder(StubState& state, const ReadMeEnvironment& environment) 
 
 }  // namespace
 
+namespace {
+
+// Opened on the first use and kept until the process ends. A plain handle,
+// not a function's static object: that would bring in the thread-safe
+// initialisation's run-time support, tens of kilobytes in every package.
+// Only the user-interface thread opens the read-me.
+HKEY g_machineClasses = nullptr;
+
+}  // namespace
+
+HKEY ReadMeClassesRoot(bool elevated) {
+  if (!elevated) return HKEY_CLASSES_ROOT;
+  if (g_machineClasses == nullptr &&
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes", 0, KEY_READ, &g_machineClasses) !=
+          ERROR_SUCCESS)
+    g_machineClasses = nullptr;
+  return g_machineClasses;
+}
+
 ReadMeEnvironment SystemReadMeEnvironment() {
-  return {LaunchDefault, HKEY_CLASSES_ROOT, SystemCleanUpEnvironment()};
+  return {LaunchDefault, ReadMeClassesRoot(ProcessTokenFacts().elevated), SystemCleanUpEnvironment()};
 }
 
 void ShowReadMeFile(StubState& state, PackageArchive& archive, HWND) {
@@ -99,8 +119,13 @@ bool RemoveReadMeFolder(StubState& state, const ReadMeEnvironment& environment) 
   if (state.readMeFolder.empty()) return true;
   state.readMeFolderHeld.reset();
   // A viewer may still hold the copy: as with the unpack folder, the value
-  // goes only once the folder itself is gone.
-  return RemoveFolderThenCommand(environment.cleanUp, state.readMeFolder, state.readMeCommand);
+  // goes only once the folder itself is gone. Removed through its handles,
+  // reopened relative to the temporary folder it was made in.
+  if (!RetryUntilDone([&] { return RemoveHeldTree(state.readMeTree); }, environment.cleanUp.clock))
+    return false;
+  if (state.readMeCommand.written)
+    RemoveRunOnceCommand(environment.cleanUp.runOnceRoot, state.readMeCommand.valueName.c_str());
+  return true;
 }
 
 }  // namespace sfx

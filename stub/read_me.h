@@ -19,8 +19,17 @@ struct ReadMeEnvironment {
   HKEY classesRoot;            // where file associations are looked up
   CleanUpEnvironment cleanUp;  // the folder's RunOnce command and its removal at the end of the run
 };
-// LaunchOnUserDesktop, HKEY_CLASSES_ROOT, SystemCleanUpEnvironment().
+// LaunchOnUserDesktop, ReadMeClassesRoot(ProcessTokenFacts().elevated),
+// SystemCleanUpEnvironment().
 ReadMeEnvironment SystemReadMeEnvironment();
+
+// Where an elevated run looks up the read-me's viewer: the machine's own
+// classes (HKEY_LOCAL_MACHINE\SOFTWARE\Classes, kept open for the process;
+// null when it cannot be opened). HKEY_CLASSES_ROOT merges in the user's
+// own classes, which any program running unelevated as that user can
+// write: an association planted there would be started elevated. A run
+// without elevation uses HKEY_CLASSES_ROOT.
+HKEY ReadMeClassesRoot(bool elevated);
 
 // The name the read-me folder is created under in the temporary folder
 // ("<name> (2)" and so on when it is taken).

@@ -13,16 +13,13 @@ SilentExtraction::SilentExtraction(const StubState& state, PackageArchive& archi
   run_.job.setupArguments = std::move(setupArguments);
   run_.job.extractOnly = extractOnly;
   run_.job.archive = &archive;
-  run_.job.targetFolder = std::move(target.path);
-  run_.job.heldFolder = std::move(target.held);
+  TakeUnpackFolder(run_.job, std::move(target));
   run_.job.deleteAfterInstall = true;
   run_.environment = environment;
   run_.window = this;
 }
 
 HandOffResult SilentExtraction::Run() {
-  // Taken before anything is written, as the progress dialog does.
-  run_.job.cleanupRoot = FindCleanupRoot(run_.job.targetFolder);
   return RunExtractionWorker(run_);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "common/folder_tools.h"
 #include "common/run_and_clean_up.h"
 #include "common/unique_handle.h"
 #include "stub/stub_log.h"
@@ -15,8 +16,10 @@ struct StubState {
   // the end of the run.
   std::wstring readMeFolder;
   RemovalCommand readMeCommand;  // left when readMeFolder was made
-  // That folder, held from its creation until its removal (unpack_folder.h).
+  // That folder, held from its creation until its removal (unpack_folder.h),
+  // and what its removal reopens it by.
   UniqueFileHandle readMeFolderHeld;
+  HeldTree readMeTree;
   bool readMeWritten = false;  // a copy was written into it by this run
   // Unattended (/S): no window of any kind; messages go to the log only.
   bool silent = false;

@@ -38,11 +38,12 @@ UnpackFolder CreateUnpackTarget(const StubState& state, const PackageNames& name
   // folder, which may be shared: whoever made a folder there first could
   // rename or replace anything made inside it, so the package takes a new
   // name beside it instead.
-  if (origin == FolderOrigin::kUser && IsExistingFolder(chosen)) {
+  if (origin == FolderOrigin::kUser && OpenFolderChain(chosen).status == ChainStatus::kOpened) {
     if (chosen.back() != L'\\') chosen += L'\\';
     chosen += names.displayName;
   }
-  UnpackFolder target = CreateNewUnpackFolder(chosen, kAdminOwnedFolderSecurity);
+  const std::wstring security = WorkFolderSecurity();
+  UnpackFolder target = CreateNewUnpackFolder(chosen, security.c_str());
   if (!target.created()) ShowStubMessage(state, IDS_INVALID_FOLDER, MB_OK | MB_ICONERROR);
   return target;
 }

@@ -30,11 +30,12 @@ enum class FolderOrigin {
 };
 
 // The folder the package is unpacked into, created anew by this call and
-// held (CreateNewUnpackFolder, with kAdminOwnedFolderSecurity). The stub's
+// held (CreateNewUnpackFolder, with WorkFolderSecurity). The stub's
 // proposal is `chosen` itself, or "<chosen> (2)" and so on beside it when
 // the name is taken: a folder someone else made in the shared temporary
 // folder is never entered. A folder the user chose is `chosen` itself when
-// it does not exist yet, otherwise a new subfolder named after the package
+// it does not exist yet (with its missing parents, which the clean-up
+// removes with it), otherwise a new subfolder named after the package
 // ("<name> (2)" and so on when taken). Nothing, after message 15, when the
 // folder is unusable or cannot be created.
 UnpackFolder CreateUnpackTarget(const StubState& state, const PackageNames& names,

@@ -253,7 +253,9 @@ class E2eTest : public testing::Test {
 
     // Where the wizard was started (its arguments are the caller's to check).
     ASSERT_TRUE(javaSeen);
-    EXPECT_EQ(seen->deleteUnpacked, L"cmd.exe /C  RD /S /Q \"" + unpackFolder + L"\"");
+    // The unpack folder is held while the wizard runs; a command is left only
+    // for what its removal afterwards could not remove.
+    EXPECT_EQ(seen->deleteUnpacked, L"<absent>");
     seen->record = test::ReadRecord(recordPath);
     auto value = [seen](const wchar_t* key) {
       return seen->record.count(key) ? seen->record.at(key) : L"<none>";

@@ -214,7 +214,8 @@ TEST_F(PayloadTest, OwnFolderIsNeverMadeWhereSomethingStands) {
     }
     const DWORD attributesBefore = GetFileAttributesW(place.c_str());
     const auto treeBefore = c.planted == kFolder ? TreeOf(place) : decltype(TreeOf(place))();
-    EXPECT_EQ(CreateOwnFolder(place), c.made) << c.name;
+    HeldTree tree;
+    EXPECT_EQ(CreateOwnFolder(place, &tree), c.made) << c.name;
     if (c.made) {
       EXPECT_EQ(GetFileAttributesW(place.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY)) << c.name;
       EXPECT_TRUE(TreeOf(place).empty()) << c.name;
@@ -228,6 +229,7 @@ TEST_F(PayloadTest, OwnFolderIsNeverMadeWhereSomethingStands) {
       }
     }
     EXPECT_EQ(TreeOf(outside), outsideBefore) << c.name;
+    tree.held.reset();
     test::RemoveUnixLink(place);
     SetFileAttributesW(place.c_str(), FILE_ATTRIBUTE_NORMAL);
     SetFileAttributesW((place + L"\\bin\\javaw.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -240,7 +242,7 @@ TEST_F(PayloadTest, OwnFolderIsNeverMadeWhereSomethingStands) {
 // protected from the shared parent, administrators and SYSTEM full control,
 // users read and execute only, all passed on to what is made inside.
 TEST(OwnFolderAcl, AdministratorsAndSystemFullUsersReadAndExecuteNothingInherited) {
-  const test::ParsedAcl acl = test::ParseAclText(kOwnFolderSecurity);
+  const test::ParsedAcl acl = test::ParseAclText(WorkFolderSecurity().c_str());
   ASSERT_TRUE(acl.parsed);
   EXPECT_TRUE(acl.isProtected);
   const struct {

@@ -154,7 +154,7 @@ TEST_F(ExtractionDialogTest, IgnoresEnterAndHidesWithAFullBarBeforeTheStart) {
   INT_PTR result;
   HandOffResult handOff;
   {
-    ExtractProgressDialog dialog(state_, *archive_, UnpackFolder{Target(), {}}, true, FakeEnvironment());
+    ExtractProgressDialog dialog(state_, *archive_, UnpackFolder{Target(), {}, {}, {}}, true, FakeEnvironment());
     ThreadHook hook([&](const CWPSTRUCT& message) {
       if (!IsFirstMove(message) || entered) return;
       entered = true;
@@ -188,7 +188,7 @@ TEST_F(ExtractionDialogTest, IgnoresEnterAndHidesWithAFullBarBeforeTheStart) {
 TEST_F(ExtractionDialogTest, CancelBeforeExtractionEndsAtOnceAndLeavesNoFolder) {
   INT_PTR result;
   {
-    ExtractProgressDialog dialog(state_, *archive_, UnpackFolder{Target(), {}}, true, FakeEnvironment());
+    ExtractProgressDialog dialog(state_, *archive_, UnpackFolder{Target(), {}, {}, {}}, true, FakeEnvironment());
     bool cancelled = false;
     ThreadHook hook([&](const CWPSTRUCT& message) {
       // The worker's first message: it has not begun extracting.
@@ -219,7 +219,7 @@ TEST_F(ExtractionDialogTest, AsksBeforeCancellingARunningExtraction) {
     INT_PTR result;
     HandOffResult handOff;
     {
-      ExtractProgressDialog dialog(state_, *archive_, UnpackFolder{Target(), {}}, true, FakeEnvironment());
+      ExtractProgressDialog dialog(state_, *archive_, UnpackFolder{Target(), {}, {}, {}}, true, FakeEnvironment());
       ThreadHook hook([&](const CWPSTRUCT& message) {
         if (!IsFirstMove(message) || answerer) return;
         // The last entry is being extracted (entries go last first).
@@ -263,7 +263,7 @@ TEST_F(ExtractionDialogTest, StartsTheSetupProgramFromTheTargetFolderAndWaitsFor
   const std::wstring before = test::CurrentFolder();
   INT_PTR result;
   {
-    ExtractProgressDialog dialog(state_, *archive_, UnpackFolder{Target(), {}}, true, environment);
+    ExtractProgressDialog dialog(state_, *archive_, UnpackFolder{Target(), {}, {}, {}}, true, environment);
     result = dialog.DoModal(nullptr);
   }
   EXPECT_EQ(result, IDOK);

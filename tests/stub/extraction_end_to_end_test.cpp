@@ -81,7 +81,7 @@ TEST_F(ExtractionEndToEndTest, AutomaticStartRunsTheSetupProgramAndRemovesEveryt
   test::Record seen = test::ReadRecord(record_);
   EXPECT_EQ(seen[L"currentdir"], target);
   EXPECT_EQ(seen[L"commandline"], L"\"" + target + L"\\setup.exe\" ");
-  EXPECT_TRUE(valueSeen_);
+  EXPECT_FALSE(valueSeen_) << "a command is left only for what the removal could not remove";
   EXPECT_NE(UnpackedValue(), command_);
   EXPECT_FALSE(test::Exists(target));
 }
@@ -142,7 +142,7 @@ TEST_F(ExtractionEndToEndTest, AFolderAtTheProposedPlaceIsLeftAloneAndThePackage
   ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
 
   EXPECT_EQ(test::ReadRecord(record_)[L"currentdir"], target);
-  EXPECT_TRUE(valueSeen_) << "the command names the new folder only";
+  EXPECT_FALSE(valueSeen_) << "no command while the folder is held";
   EXPECT_FALSE(test::Exists(target));
   EXPECT_EQ(test::ReadBytes(taken + L"\\notes.txt"), "someone else's");
   EXPECT_EQ(test::ReadBytes(taken + L"\\" + display + L"\\plan.txt"), "someone else's too");
@@ -217,14 +217,14 @@ TEST_F(ExtractionEndToEndTest, AnApplicationNameThatIsNoFolderNameGivesWayToTheP
     ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";
 
     EXPECT_EQ(test::ReadRecord(record_)[L"currentdir"], target);
-    EXPECT_TRUE(valueSeen_) << "the command names the product's folder";
+    EXPECT_FALSE(valueSeen_) << "no command while the folder is held";
     EXPECT_EQ(command_.find(L'%'), std::wstring::npos) << command_;
     EXPECT_FALSE(test::Exists(target));
   }
 }
 
-// Two packages at once: while both setup programs run, each run's command
-// stands under a value name of its own, and each run removes only its own.
+// Two packages at once: while both setup programs run, neither leaves a
+// command (each holds its folder), and each run removes only its own.
 TEST_F(ExtractionEndToEndTest, TwoPackagesAtOnceKeepEachOthersCommand) {
   test::EnvironmentOverride slowSetup(L"SFX_RECORD_WAIT_MS", L"3000");
   const std::wstring names[] = {appName_, L"Other" + appName_};
@@ -235,13 +235,13 @@ TEST_F(ExtractionEndToEndTest, TwoPackagesAtOnceKeepEachOthersCommand) {
                                      Entry(names[i] + L".AppNameFile", "")});
     ASSERT_TRUE(stubs[i].Start(package));
   }
-  std::map<std::wstring, std::wstring> both;
-  for (DWORD start = GetTickCount(); both.size() < 2 && GetTickCount() - start < kTimeoutMs; Sleep(20))
-    both = test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix);
-  for (int i = 0; i < 2; ++i) {
-    const std::wstring name = std::wstring(kUnpackedValuePrefix) + L"-" + RunNameOf(stubs[i].handle());
-    EXPECT_EQ(both[name], RemoveFolderCommand(temp_ / names[i])) << name;
+  const auto bothRunning = [&] {
+    return test::Exists(temp_ / names[0] + L"\\setup.exe") && test::Exists(temp_ / names[1] + L"\\setup.exe");
+  };
+  for (DWORD start = GetTickCount(); !bothRunning() && GetTickCount() - start < kTimeoutMs; Sleep(20)) {
   }
+  EXPECT_TRUE(bothRunning());
+  EXPECT_TRUE(test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix).empty());
   for (test::ChildProcess& stub : stubs) ASSERT_TRUE(stub.WaitForExit(kTimeoutMs));
   EXPECT_TRUE(test::RunOnceValuesOf(HKEY_LOCAL_MACHINE, kUnpackedValuePrefix).empty());
   for (const std::wstring& name : names) EXPECT_FALSE(test::Exists(temp_ / name)) << name;

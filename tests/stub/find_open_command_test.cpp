@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "stub/read_me.h"
 #include "tests/stub/extraction_test_support.h"
 
 namespace sfx {
@@ -122,6 +123,40 @@ TEST_F(FindOpenCommandTest, AProgramOrArgumentsBeyond259CharactersAreNotCut) {
     EXPECT_EQ(path, document) << c.label;
     EXPECT_EQ(arguments, L"") << c.label;
   }
+}
+
+// An association any unelevated program of the user can plant: the user's
+// own classes, which HKEY_CLASSES_ROOT merges in. The elevated stub reads
+// the machine's classes only, so the planted viewer is never started; the
+// extension's machine association, when there is one, still is.
+TEST(ReadMeViewerTest, AnElevatedRunIgnoresAnAssociationPlantedInTheUsersClasses) {
+  constexpr wchar_t kExtension[] = L"Software\\Classes\\.sfxplanted29";
+  constexpr wchar_t kClass[] = L"Software\\Classes\\sfxplanted29file";
+  const auto setDefault = [](HKEY root, const std::wstring& key, const wchar_t* value) {
+    HKEY made = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(made, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+    RegCloseKey(made);
+  };
+  setDefault(HKEY_CURRENT_USER, kExtension, L"sfxplanted29file");
+  setDefault(HKEY_CURRENT_USER, std::wstring(kClass) + L"\\shell\\open\\command",
+             L"\"C:\\planted\\viewer.exe\" \"%1\"");
+  const std::wstring document = L"C:\\Temp\\ShowReadMe.sfxplanted29";
+
+  std::wstring path = document;
+  std::wstring arguments;
+  EXPECT_EQ(FindOpenCommand(&path, &arguments, ReadMeClassesRoot(true)), OpenCommand::kDocumentItself);
+  EXPECT_EQ(path, document);
+  // On Windows HKEY_CLASSES_ROOT, where the stub looked before, merges the
+  // user's classes in, and the planted viewer is what opened the document
+  // (Wine 8 keeps them apart). A run without elevation still looks there:
+  // the user's classes are its own.
+  EXPECT_EQ(ReadMeClassesRoot(false), HKEY_CLASSES_ROOT);
+
+  RegDeleteTreeW(HKEY_CURRENT_USER, kExtension);
+  RegDeleteTreeW(HKEY_CURRENT_USER, kClass);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "tests/stub/handoff_fakes.h"
 
+#include "stub/held_folder_output.h"
+#include "stub/unpack_folder.h"
+
 #include "common/cleanup.h"
 #include "common/folder_tools.h"
 #include "stub/extraction_worker.h"
@@ -89,11 +92,21 @@ HandOffJob HandOffTest::Extract(const std::vector<std::wstring>& names, bool del
   archive_ = std::make_unique<PackageArchive>(WritePackage(temp_.path(), L"package.exe", entries));
   HandOffJob job;
   job.archive = archive_.get();
-  job.targetFolder = temp_ / L"unpack\\Product";
-  job.cleanupRoot = FindCleanupRoot(job.targetFolder);
+  // As the stub makes it: "unpack" is a missing level this run creates,
+  // and so the clean-up root.
+  UnpackFolder target = CreateNewUnpackFolder(temp_ / L"unpack\\Product", nullptr);
+  EXPECT_TRUE(target.created());
+  job.targetFolder = target.path;
+  job.heldFolder = std::move(target.held);
+  job.cleanup = std::move(target.cleanup);
+  job.levels = std::move(target.levels);
+  job.cleanupRoot = job.cleanup.path;
   job.deleteAfterInstall = deleteAfterInstall;
   window_.cleanupRoot = job.cleanupRoot;
+  HeldFolderOutput output(job.targetFolder, job.heldFolder.get());
+  archive_->SetOutput(output);
   EXPECT_EQ(archive_->ExtractAll(job.targetFolder, nullptr, nullptr), kResultSuccess);
+  archive_->SetOutput(DiskOutput());
   return job;
 }
 

@@ -65,12 +65,9 @@ TEST_F(HandOffTest, StartsTheSetupProgramAndRemovesWhatWasUnpacked) {
     EXPECT_TRUE(g_launch.wait) << c.label;
     EXPECT_EQ(g_launch.currentFolder, job.targetFolder) << c.label;
     EXPECT_EQ(g_launch.hiddenBefore, 1) << c.label;
-    EXPECT_EQ(g_launch.valueDuringLaunch, c.deleteAfterInstall) << c.label;
-    if (c.deleteAfterInstall) {
-      // Two blanks after /C; the command names the target folder, not the root.
-      EXPECT_EQ(g_launch.valueText, L"cmd.exe /C  RD /S /Q \"" + job.targetFolder + L"\"")
-          << c.label;
-    }
+    // No command while the folder is held: one is left only for what the
+    // removal afterwards could not remove.
+    EXPECT_FALSE(g_launch.valueDuringLaunch) << c.label;
     RemoveCleanupRoot(job.cleanupRoot);
   }
 }
@@ -116,7 +113,8 @@ TEST_F(HandOffTest, RetriesTheRemovalWithPausesForTenSecondsAndThenLeavesTheComm
     if (c.result == HandOffResult::kRemovalGaveUp) {
       EXPECT_GE(g_now - start, 10000u) << c.label;
       EXPECT_LT(g_now - start, 10000u + g_pauses.back()) << c.label;
-      EXPECT_EQ(UnpackedValue(), L"cmd.exe /C  RD /S /Q \"" + job.targetFolder + L"\"") << c.label;
+      // Two blanks after /C; the command names what stayed: the clean-up root.
+      EXPECT_EQ(UnpackedValue(), L"cmd.exe /C  RD /S /Q \"" + job.cleanupRoot + L"\"") << c.label;
       EXPECT_TRUE(test::Exists(job.cleanupRoot)) << c.label;
     } else {
       EXPECT_LT(g_now - start, 3100u) << c.label;
@@ -125,6 +123,7 @@ TEST_F(HandOffTest, RetriesTheRemovalWithPausesForTenSecondsAndThenLeavesTheComm
     }
     lock.reset();
     RemoveCleanupRoot(job.cleanupRoot);
+    RemoveRunOnceCommand(runOnce_.get(), (std::wstring(kUnpackedValuePrefix) + L"-test").c_str());
   }
 }
 

@@ -1,8 +1,7 @@
 // The stub's proof that the handle it reads the package through is the
-// running image's own file: the name comparison as a table, and the whole
-// proof on this test program's own image, on a copy of it (a file put at
-// the program's path after a rename), and through a probe that reports
-// another image name.
+// running image's own file: the identity comparison as a table through the
+// seam, and the whole proof on this test program's own image and on a copy
+// of it (a file put at the program's path after a rename).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,35 +16,55 @@
 namespace sfx {
 namespace {
 
-TEST(OwnImageFileTest, TheImageNameMustBeOneOfTheHandlesNames) {
-  const std::vector<std::wstring> names = {
-      L"\\Device\\HarddiskVolume3\\Users\\a\\Downloads\\setup.exe",
-      L"\\\\?\\C:\\Users\\a\\Downloads\\setup.exe",
-      L"\\Device\\HarddiskVolume3\\Users\\a\\DOWNLO~1\\setup.exe",  // as opened
-      L"\\\\?\\C:\\Users\\a\\DOWNLO~1\\setup.exe",
-  };
-  const struct {
-    const char* what;
-    std::wstring mapped;
-    bool same;
-  } kCases[] = {
-      {"Windows: system form", names[0], true},
-      {"Windows: case differs", L"\\Device\\HarddiskVolume3\\USERS\\A\\downloads\\SETUP.EXE", true},
-      {"Windows: started by its short name", names[2], true},
-      {"Wine: drive-letter form", L"\\??\\C:\\Users\\a\\Downloads\\setup.exe", true},
-      {"renamed image", L"\\Device\\HarddiskVolume3\\Users\\a\\Downloads\\old.exe", false},
-      {"renamed image, Wine's form", L"\\??\\C:\\Users\\a\\Downloads\\old.exe", false},
-      {"another volume", L"\\Device\\HarddiskVolume4\\Users\\a\\Downloads\\setup.exe", false},
-      {"a longer name", names[0] + L".bak", false},
-      {"no image name", L"", false},
-      {"the prefix alone", L"\\??\\", false},
-      {"another prefix", L"\\\\.\\C:\\Users\\a\\Downloads\\setup.exe", false},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(SameImageName(c.mapped, names), c.same) << c.what;
-  EXPECT_FALSE(SameImageName(names[0], {})) << "a handle without names";
+// The identity the probe reports for the image, set by each case.
+FileIdentity g_image;
+bool g_imageReadable = true;
+bool FakeImageIdentity(HMODULE, FileIdentity* identity) {
+  *identity = g_image;
+  return g_imageReadable;
 }
 
-std::wstring OtherImageName(HMODULE) { return L"\\??\\C:\\elsewhere\\renamed.exe"; }
+// The proof compares identities. What Windows shows and Wine cannot: a
+// program renamed away while it runs keeps its image mapped from the renamed
+// file, and the system's name of the image follows the rename, so the image
+// is the renamed file while the path names the crafted one (Wine keeps the
+// old name and so finds the crafted file itself). And in a case-sensitive
+// folder (fsutil file setCaseSensitiveInfo) "Setup.exe" and "setup.exe" are
+// two files whose names compare equal ignoring case. Both come down to two
+// different identities, given here through the seam.
+TEST(OwnImageFileTest, TheImagesIdentityMustBeTheFilesIdentity) {
+  const std::wstring self = OwnModulePath();
+  FileIdentity own;
+  {
+    File file = File::OpenRead(self, Sharing::kReadOnly);
+    ASSERT_TRUE(file.Identity(&own));
+  }
+  FileIdentity otherFile = own;
+  otherFile.file ^= 1;
+  FileIdentity otherVolume = own;
+  otherVolume.volume ^= 1;
+  FileIdentity otherHighHalf = own;
+  otherHighHalf.fileHigh ^= 1;
+  const ImageFileProbe fake{&FakeImageIdentity};
+  const struct {
+    const char* what;
+    FileIdentity image;
+    bool readable;
+    bool kept;
+  } kCases[] = {
+      {"the same file", own, true, true},
+      {"renamed image: the path names another file", otherFile, true, false},
+      {"case-only name of another file in a case-sensitive folder", otherFile, true, false},
+      {"the same number on another volume", otherVolume, true, false},
+      {"128-bit numbers differing in their upper half", otherHighHalf, true, false},
+      {"image file unreadable", own, false, false},
+  };
+  for (const auto& c : kCases) {
+    g_image = c.image;
+    g_imageReadable = c.readable;
+    EXPECT_EQ(OpenOwnImageFile(self, GetModuleHandleW(nullptr), fake).IsOpen(), c.kept) << c.what;
+  }
+}
 
 TEST(OwnImageFileTest, OnlyTheRunningImagesOwnFileIsKept) {
   const std::wstring self = OwnModulePath();
@@ -77,9 +96,6 @@ TEST(OwnImageFileTest, OnlyTheRunningImagesOwnFileIsKept) {
   ASSERT_TRUE(CopyFileW(self.c_str(), other.c_str(), TRUE));
   EXPECT_FALSE(OpenOwnImageFile(other, image, SystemImageFileProbe()).IsOpen());
 
-  // The system reports the image under another name.
-  const ImageFileProbe renamed{&OtherImageName, SystemImageFileProbe().namesOf};
-  EXPECT_FALSE(OpenOwnImageFile(self, image, renamed).IsOpen());
   EXPECT_FALSE(OpenOwnImageFile(dir / L"missing.exe", image, SystemImageFileProbe()).IsOpen());
 }
 

@@ -18,6 +18,7 @@
 #include "stub/folder_validation.h"
 #include "stub/label_text_renderer.h"
 #include "stub/package_names.h"
+#include "common/run_name.h"
 #include "stub/unpack_folder.h"
 #include "stub/welcome_title.h"
 #include "tests/support/test_support.h"
@@ -179,9 +180,9 @@ std::map<std::wstring, std::string> TreeOf(const std::wstring& root) {
   return tree;
 }
 
-// The check creates a folder that does not exist to see whether it can, and
-// must leave exactly what was there before: no folder of its own behind, no
-// file or folder that it did not make removed.
+// The check opens the levels that exist and creates nothing (the unpack
+// creates the missing ones itself and reports a failure with the same
+// message): it leaves exactly what was there before.
 TEST(StubLogicTest, FolderCheckLeavesTheTreeAsItFoundIt) {
   test::TempFolder temp;
   test::WriteBytes(temp / L"keep.txt", "keep");
@@ -206,7 +207,9 @@ TEST(StubLogicTest, FolderCheckLeavesTheTreeAsItFoundIt) {
       {drive + L"new", false},
       {drive + L"A\\B", false},
       {L"\\\\no-such-server\\share\\new", false},
-      {temp / L"A\\B\\" + overLongName, false},  // A and B can be made, the last level not
+      // No file system takes the last level; the unpack finds that out when
+      // it creates it (message 15 then), the check does not create anything.
+      {temp / L"A\\B\\" + overLongName, true},
       {temp / L"keep.txt\\sub", false},
       {L"1:\\x", false},
   };
@@ -230,7 +233,9 @@ TEST(StubLogicTest, UnpackFolderIsAlwaysNew) {
       {"taken", {L"P"}, L"P", L"P (2)"},
       {"taken twice", {L"P", L"P (2)"}, L"P", L"P (3)"},
       {"a file in the way", {L"P*"}, L"P", L"P (2)"},
-      {"no parent", {}, L"missing\\P", L""},
+      // A typed new nested folder: the missing level is made too (and is
+      // what the clean-up removes).
+      {"no parent", {}, L"missing\\P", L"missing\\P"},
   };
   for (const auto& c : kCases) {
     test::TempFolder temp;
@@ -248,12 +253,19 @@ TEST(StubLogicTest, UnpackFolderIsAlwaysNew) {
       EXPECT_TRUE(IsExistingFolder(expected)) << c.label;
     }
   }
-  // Every numbered name taken: none is created.
+  // Any user can make "P" and "P (2)" to "P (999)" in a shared temporary
+  // folder first: after the few numbered tries the run takes a name of its
+  // own that no one could make in advance, and still unpacks.
   test::TempFolder temp;
   ASSERT_TRUE(MakeFolder(temp / L"P"));
-  for (int n = 2; n <= kLastUnpackFolderNumber; ++n)
+  for (int n = 2; n <= 999; ++n)
     ASSERT_TRUE(MakeFolder(temp / (L"P (" + std::to_wstring(n) + L")")));
-  EXPECT_EQ(CreateNewUnpackFolder(temp / L"P").path, L"");
+  UnpackFolder own = CreateNewUnpackFolder(temp / L"P");
+  ASSERT_TRUE(own.created());
+  const std::wstring prefix = temp / (L"P (" + ThisRunName() + L"-");
+  EXPECT_EQ(own.path.compare(0, prefix.size(), prefix), 0) << own.path;
+  EXPECT_EQ(own.path.size(), prefix.size() + 17) << own.path;  // 16 random hex digits and ")"
+  EXPECT_NE(UnguessableFolderName(L"P"), UnguessableFolderName(L"P"));
 }
 
 TEST(StubLogicTest, WelcomeTitleBreaksBeforeTheName) {

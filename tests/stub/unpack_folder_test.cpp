@@ -3,6 +3,7 @@
 #include "stub/unpack_folder.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "common/secure_folder.h"
 #include "stub/held_folder_output.h"
 #include "tests/support/acl_text.h"
+#include "tests/support/host_links.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wine_support.h"
 
@@ -80,6 +82,124 @@ TEST(UnpackFolderTest, AdministratorsAndSystemFullControlUsersReadNothingInherit
   ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
   EXPECT_TRUE(control & SE_DACL_PROTECTED);
   EXPECT_EQ(dacl->AceCount, 3u);
+}
+
+// A typed or browsed folder is trusted only as a chain of real folders.
+// Wine shows another user's link as a host symbolic link, which it opens
+// followed even when asked not to: the level's handle then lies elsewhere
+// than its parent and name say, and the chain is refused. On Windows the
+// handle of a junction or symbolic link opened as itself carries the
+// reparse attribute, and its owner decides (IsTrustedLinkOwner).
+TEST(FolderChainTest, AnotherUsersLinkOnTheWayRefusesTheFolder) {
+  TempFolder temp;
+  ASSERT_TRUE(MakeFolder(temp / L"real"));
+  ASSERT_TRUE(MakeFolder(temp / L"elsewhere"));
+  if (!test::PlantUnixLink(temp / L"link", temp / L"elsewhere")) GTEST_SKIP() << "no host links here";
+  const struct {
+    std::wstring text;
+    ChainStatus status;
+  } kCases[] = {
+      {temp / L"real", ChainStatus::kOpened},
+      {temp / L"REAL\\", ChainStatus::kOpened},
+      {temp / L"real\\new\\newer", ChainStatus::kMissing},
+      {temp / L"link", ChainStatus::kRefused},
+      {temp / L"link\\new", ChainStatus::kRefused},
+      {temp / L"real\\..\\link", ChainStatus::kRefused},
+  };
+  for (const auto& c : kCases) {
+    const FolderChain chain = OpenFolderChain(c.text);
+    EXPECT_EQ(chain.status, c.status) << c.text;
+    EXPECT_EQ(chain.last.valid(), c.status != ChainStatus::kRefused) << c.text;
+  }
+  EXPECT_EQ(OpenFolderChain(temp / L"real\\new\\newer").missingLevels,
+            (std::vector<std::wstring>{L"new", L"newer"}));
+  // Nothing is created behind the link.
+  EXPECT_FALSE(CreateNewUnpackFolder(temp / L"link\\P", nullptr).created());
+  EXPECT_FALSE(test::Exists(temp / L"elsewhere\\P"));
+  test::RemoveUnixLink(temp / L"link");
+}
+
+// Only the administrators, SYSTEM and TrustedInstaller own links that no
+// other user made or can retarget. Wine owns every file by the user's own
+// account, so the owners are shown as a table.
+TEST(FolderChainTest, OnlyAdministratorsSystemAndTrustedInstallerOwnTrustedLinks) {
+  const struct {
+    const wchar_t* sid;
+    bool trusted;
+  } kCases[] = {
+      {L"S-1-5-32-544", true},  // Administrators
+      {L"S-1-5-18", true},      // SYSTEM
+      {L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", true},
+      {L"S-1-5-32-545", false},  // Users
+      {L"S-1-5-11", false},      // Authenticated Users
+      {L"S-1-1-0", false},       // Everyone
+      {L"S-1-5-21-1-2-3-1001", false},  // some user
+      {L"S-1-5-21-1-2-3-500", false},   // an administrator's own account: the group made it
+      {L"S-1-5-80-1-2-3-4-5", false},   // another service
+  };
+  for (const auto& c : kCases) {
+    PSID sid = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(c.sid, &sid)) << c.sid;
+    EXPECT_EQ(IsTrustedLinkOwner(sid), c.trusted) << c.sid;
+    LocalFree(sid);
+  }
+  EXPECT_FALSE(IsTrustedLinkOwner(nullptr));
+}
+
+// A typed new nested folder: the missing levels are made protected and
+// held, and the topmost one made is what the clean-up removes.
+TEST(UnpackFolderTest, ANewNestedFolderKeepsTheLevelsItMakesAndRemovesThemAfter) {
+  TempFolder temp;
+  UnpackFolder folder = CreateNewUnpackFolder(temp / L"NewA\\NewB\\NewC", kAdminOwnedFolderSecurity);
+  ASSERT_TRUE(folder.created());
+  EXPECT_EQ(folder.path, temp / L"NewA\\NewB\\NewC");
+  EXPECT_EQ(folder.cleanup.path, temp / L"NewA");
+  EXPECT_EQ(folder.levels.size(), 2u);
+  // Held: no level can be renamed while the run lasts.
+  EXPECT_FALSE(MoveFileW((temp / L"NewA\\NewB").c_str(), (temp / L"NewA\\moved").c_str()));
+  test::WriteBytes(folder.path + L"\\file.txt", "x");
+  folder.held.reset();
+  folder.levels.clear();
+  EXPECT_TRUE(RemoveHeldTree(folder.cleanup));
+  EXPECT_FALSE(test::Exists(temp / L"NewA"));
+}
+
+// The ACL of a work folder: an elevated run keeps it from the user's own
+// unelevated processes; a run without elevation (a standard user's, UAC off,
+// a limited account on XP) must get full control for its own user, or it
+// could not write into the folder it made. Wine's token is always elevated,
+// so the token's facts are given through the seam.
+TEST(UnpackFolderTest, ARunWithoutElevationGrantsItsOwnUserFullControl) {
+  constexpr wchar_t kUser[] = L"S-1-5-21-1-2-3-1001";
+  PSID userSid = nullptr;
+  ASSERT_TRUE(ConvertStringSidToSidW(kUser, &userSid));
+  const auto* userBytes = static_cast<const BYTE*>(userSid);
+  const std::vector<BYTE> user(userBytes, userBytes + GetLengthSid(userSid));
+  LocalFree(userSid);
+  const struct {
+    const char* label;
+    TokenFacts token;
+    size_t entries;
+  } kCases[] = {
+      {"elevated administrator", {true, kUser}, 3},
+      {"standard user", {false, kUser}, 4},
+      {"user unreadable", {false, L""}, 3},
+  };
+  for (const auto& c : kCases) {
+    const test::ParsedAcl acl = test::ParseAclText(WorkFolderSecurity(c.token).c_str());
+    ASSERT_TRUE(acl.parsed) << c.label;
+    EXPECT_TRUE(acl.isProtected) << c.label;
+    ASSERT_EQ(acl.entries.size(), c.entries) << c.label;
+    if (c.entries == 4) {
+      EXPECT_EQ(acl.entries[3].mask, static_cast<ACCESS_MASK>(FILE_ALL_ACCESS)) << c.label;
+      EXPECT_EQ(acl.entries[3].flags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << c.label;
+      EXPECT_EQ(acl.entries[3].sid, user) << c.label;
+    }
+  }
+  // This process: elevated under Wine, so the administrators' ACL.
+  if (ProcessTokenFacts().elevated) {
+    EXPECT_EQ(WorkFolderSecurity(), kAdminOwnedFolderSecurity);
+  }
 }
 
 // Every file and folder is created new relative to the held folder: a name

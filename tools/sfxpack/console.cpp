@@ -21,6 +21,13 @@ namespace {
 
 bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// The marks and embeddings that change the direction text is shown in: a
+// name "report<U+202E>txt.exe" would read "reportexe.txt" on a terminal.
+bool IsDirectionControl(wchar_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 void WriteLine(const std::wstring& text, std::FILE* stream) {
   std::string bytes = WideToUtf8(text);
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
@@ -33,7 +40,7 @@ std::wstring EscapeControls(const std::wstring& text) {
   std::wstring shown;
   shown.reserve(text.size());
   for (wchar_t c : text) {
-    if (!IsControl(c)) {
+    if (!IsControl(c) && !IsDirectionControl(c)) {
       shown += c;
       continue;
     }

@@ -8,14 +8,16 @@ namespace sfx::pack {
 
 // One line of text to standard output or standard error, with a newline.
 // Control characters in it (C0, DEL, C1: a name from a package may hold them)
-// are shown as "<U+001B>" and the like, so no text reaches the terminal as an
-// escape sequence or a line break of its own.
+// and the text-direction controls (U+061C, U+200E/F, U+202A to U+202E,
+// U+2066 to U+2069) are shown as "<U+001B>" and the like, so no text reaches
+// the terminal as an escape sequence, a line break of its own, or a name
+// that reads reversed.
 void Print(const std::wstring& text);
 void PrintError(const std::wstring& text);
 // This tool's own text of several lines (the usage), its line breaks kept.
 void PrintOwnLines(const std::wstring& text, bool toError);
 void PrintUtf8(const std::string& bytes);   // to standard output as they are
-// `text` with its control characters shown as Print shows them.
+// `text` with its control and direction characters shown as Print shows them.
 std::wstring EscapeControls(const std::wstring& text);
 void SetBinaryStandardInput();              // no CR-LF translation on Windows
 

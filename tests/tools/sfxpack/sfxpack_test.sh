@@ -95,12 +95,13 @@ run list "$(winpath "$work/changed.exe")"
 check "a changed byte still lists" 0 "setup.exe"
 
 # Names in the table are the package's own text: a terminal escape or a line
-# break in them is shown as a code, never passed on (the table is patched in
+# break or a text-direction control in them is shown as a code, never passed on (the table is patched in
 # place, so the sum no longer matches; list does not verify).
 python3 - "$work/pkg.exe" "$work/controls.exe" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
-for old, new in (('note.txt', 'no\x1b]2;x\x07'), ('Demo.AppNameFile', 'D\nmo.AppNameFile')):
+for old, new in (('note.txt', 'no\x1b]2;x\x07'), ('Demo.AppNameFile', 'D\nmo.AppNameFile'),
+                 ('blob.bin', 'r\u202enib.ex')):
     old, new = old.encode('utf-16-le'), new.encode('utf-16-le')
     assert data.count(old) == 1 and len(old) == len(new)
     data = data.replace(old, new)
@@ -109,6 +110,7 @@ PY
 run list "$(winpath "$work/controls.exe")"
 check "control characters in names are shown as codes" 0 "no<U+001B>]2;x<U+0007>"
 check "a line break in the application name is shown as a code" 0 "application name: D<U+000A>mo"
+check "a right-to-left override is shown as a code, the name never reads reversed" 0 "r<U+202E>nib.ex"
 if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x0c\x0e-\x1f\x7f]' "$work/stdout" || grep -qx $'mo\r\?' "$work/stdout"; then
   failed=$((failed + 1)); echo "FAIL: list passed control characters on"; cat -v "$work/stdout"
 else
