@@ -145,6 +145,7 @@ struct Trailer {
   int64_t positionOffset = -1;  // where the position field begins
   int64_t storedPosition = -1;
   bool versionMatches = false;  // a version this reader knows
+  std::u16string version;       // the version field as found, when its bytes are there
   EntryMethod method = EntryMethod::kZlib;  // the one it names
   bool hasCount = false;
   int32_t count = 0;

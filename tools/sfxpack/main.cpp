@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/file_layer.h"
+#include "common/interrupt_cleanup.h"
 #include "common/text.h"
 #include "tools/sfxpack/commands.h"
 #include "tools/sfxpack/console.h"
@@ -48,8 +49,10 @@ const wchar_t kUsage[] =
     L"      name, unpackedSize, compressedSize, dataOffset, extracted}]; absent\n"
     L"      values are null. Exit code of verify: 0 only for a sound package; of\n"
     L"      list: 0 when the entries can be read\n"
-    L"  sfxpack extract PACKAGE DIR\n"
-    L"      extract the regular entries as the package itself would\n"
+    L"  sfxpack extract [--overwrite] PACKAGE DIR\n"
+    L"      check the package, then extract the regular entries as new files\n"
+    L"      (--overwrite replaces regular files already there; links are never\n"
+    L"      followed)\n"
     L"  sfxpack --version\n"
     L"      print the version\n"
     L"exit codes: 0 ok, 2 usage, 3 input unreadable, 4 damaged package,\n"
@@ -141,6 +144,8 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
       else return Usage(L"unexpected argument: " + args[i]);
     }
     if (list.empty()) return Usage(L"build needs LISTFILE");
+    // Ctrl-C or a time-out's SIGTERM leave no half-written package file.
+    sfx::RemoveTemporaryFileOnInterrupt();
     std::wstring stubPath;
     const int picked = PickStub(stub, stubVariable, archGiven ? &arch : nullptr, &stubPath);
     if (picked != kExitOk) return picked;
@@ -153,7 +158,15 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
       return command == L"list" ? ListCommand(package, json) : VerifyCommand(package, json);
     }
   }
-  if (command == L"extract" && args.size() == 3) return ExtractCommand(args[1], args[2]);
+  if (command == L"extract") {
+    std::vector<std::wstring> operands;
+    bool replaceFiles = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == L"--overwrite") replaceFiles = true;
+      else operands.push_back(args[i]);
+    }
+    if (operands.size() == 2) return ExtractCommand(operands[0], operands[1], replaceFiles);
+  }
   return Usage(L"unknown command or wrong arguments: " + command);
 }
 
