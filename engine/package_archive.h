@@ -135,6 +135,14 @@ enum class EntryProblem {
   kNoMemory,             // the decoder could not be set up
 };
 
+// True when the problem lies in the package (its data failed their check,
+// or a name no package should hold), not in the folder being written.
+inline bool IsDamageInPackage(EntryProblem problem) {
+  return problem == EntryProblem::kUnsafeName || problem == EntryProblem::kReadFailed ||
+         problem == EntryProblem::kDamagedStream || problem == EntryProblem::kLongerThanDeclared ||
+         problem == EntryProblem::kShorterThanDeclared;
+}
+
 // The first entry, in extraction order, that was not extracted.
 struct EntryFailure {
   int index = -1;     // -1 when every entry was extracted

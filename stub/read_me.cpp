@@ -55,7 +55,10 @@ ReadMeEnvironment SystemReadMeEnvironment() {
 }
 
 void ShowReadMeFile(StubState& state, PackageArchive& archive, HWND) {
-  if (ShowReadMeFile(state, archive, SystemReadMeEnvironment()) == ReadMeResult::kNotWritten)
+  if (ShowReadMeFile(state, archive, SystemReadMeEnvironment()) != ReadMeResult::kNotWritten) return;
+  if (IsDamageInPackage(archive.FirstFailure().problem))
+    ShowStubMessage(state, IDS_DAMAGED, MB_OK | MB_ICONERROR);
+  else
     ShowStubMessage(state, IDS_EXTRACTION_FAILED, MB_OK | MB_ICONERROR, {archive.GetEntryName(0)});
 }
 

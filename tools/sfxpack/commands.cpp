@@ -305,11 +305,20 @@ namespace {
 // `*why` says what stands there.
 std::wstring FirstInTheWay(const PackageArchive& archive, const std::wstring& folder, bool replaceFiles,
                            std::wstring* why) {
-  const std::wstring prefix = folder.empty() || folder.back() == L'\\' || folder.back() == L'/' ? folder : folder + L'\\';
+  // Named the way this system writes paths: entry names keep backslashes.
+#ifdef _WIN32
+  const wchar_t separator = L'\\';
+#else
+  const wchar_t separator = L'/';
+#endif
+  const std::wstring prefix =
+      folder.empty() || folder.back() == L'\\' || folder.back() == L'/' ? folder : folder + separator;
   for (int i = 0; i < archive.GetEntryCount(); ++i) {
-    const std::wstring& name = archive.Entry(i).name;
+    std::wstring name = archive.Entry(i).name;
     if (!IsRegularEntryName(name) || !IsSafeEntryName(name)) continue;
-    for (size_t cut = name.find(L'\\'); ; cut = name.find(L'\\', cut + 1)) {
+    for (wchar_t& c : name)
+      if (c == L'\\') c = separator;
+    for (size_t cut = name.find(separator); ; cut = name.find(separator, cut + 1)) {
       const bool last = cut == std::wstring::npos;
       const std::wstring path = prefix + (last ? name : name.substr(0, cut));
       const PathKind kind = LookUpNotFollowed(path);

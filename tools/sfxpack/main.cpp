@@ -57,8 +57,10 @@ const wchar_t kUsage[] =
     L"      print the version\n"
     L"exit codes: 0 ok, 2 usage, 3 input unreadable, 4 damaged package,\n"
     L"            5 write failed, 6 nothing to pack, 7 list refused (a name, size,\n"
-    L"            count or root line a package cannot hold, or two files whose\n"
-    L"            names differ only in letter case)";
+    L"            count or root line a package cannot hold, two files whose\n"
+    L"            names differ only in letter case, a line not read as written,\n"
+    L"            a target that is an input or in a listed folder, a package\n"
+    L"            over 2 GiB)";
 
 int Usage(const std::wstring& problem) {
   if (!problem.empty()) sfx::pack::PrintError(problem);
