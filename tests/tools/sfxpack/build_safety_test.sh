@@ -36,30 +36,33 @@ before=$(snapshot)
 # Another spelling of the same path: slashes for backslashes under Wine, a
 # "./" level natively.
 if [ -n "$runner" ]; then other=$(w "$work/src/setup.exe" | tr '\\' '/'); else other="$work/src/./setup.exe"; fi
+slashed=$(w "$work/src/data/new.exe" | tr '\\' '/')
 body() {  # the list's file and folder lines
   crlf "filepath=$(w "$work/src/setup.exe")" "filepathroot=$(w "$work/src")" \
        "folderpath=$(w "$work/src/data")" "folderpathroot=$(w "$work/src")"
 }
-# name | list text (printf format, file and folder lines before it) | extra option | exit | message
+# name | list text after the file and folder lines ({CRLF} and {LF} for line
+# ends) | extra option and its value | exit | message
 while IFS='|' read -r name text option value code message; do
-  { body; printf "$text"; } >"$work/case.txt"
+  text=${text//\{CRLF\}/$'\r\n'}
+  { body; printf '%s' "${text//\{LF\}/$'\n'}"; } >"$work/case.txt"
   if [ -n "$option" ]; then run build "$(w "$work/case.txt")" --stub "$(w "$work/stub.exe")" "$option" "$value"
   else run build "$(w "$work/case.txt")" --stub "$(w "$work/stub.exe")"; fi
   check "$name" "$code" "$message"
   [ "$(snapshot)" = "$before" ] && pass || fail "$name: an input or the old package changed"
   [ -z "$(find "$work/out" "$work/src" -name '*.tmp')" ] && pass || fail "$name: a temporary file was left"
 done <<CASES
-target= a listed file|target=$(w "$work/src/setup.exe")\r\n|||7|is the listed file
-target= a listed file spelled otherwise|target=$other\r\n|||7|is the listed file
-target= a hard link to a listed file|target=$(w "$work/hardlink.exe")\r\n|||7|is the listed file
---out a listed file|target=$(w "$work/out/pkg.exe")\r\n|--out|$(w "$work/src/data/blob.bin")|7|is the listed file
-target= in a listed folder|target=$(w "$work/src/data/new.exe")\r\n|||7|lies in the listed folder
-target= in a listed folder, slashes|target=$(w "$work/src/data/new.exe" | tr '\\' '/')\r\n|||7|lies in the listed folder
---out in a listed folder|target=$(w "$work/out/pkg.exe")\r\n|--out|$(w "$work/src/data/new.exe")|7|lies in the listed folder
-an unknown key|filepat=$(w "$work/src/setup.exe")\r\ntarget=$(w "$work/out/pkg.exe")\r\n|||7|line 5: no known key
-LF line ends|target=$(w "$work/out/pkg.exe")\nmethod=lzma\n|||7|line 5: a line ends with a line feed alone
-no line end after the last line|target=$(w "$work/out/pkg.exe")\r\nmethod=lzma|||7|line 6: text after the last CR
-a blank line in the middle|target=$(w "$work/out/pkg.exe")\r\n\r\nmethod=lzma\r\n|||7|line 7: text after the blank line
+target= a listed file|target=$(w "$work/src/setup.exe"){CRLF}|||7|is the listed file
+target= a listed file spelled otherwise|target=$other{CRLF}|||7|is the listed file
+target= a hard link to a listed file|target=$(w "$work/hardlink.exe"){CRLF}|||7|is the listed file
+--out a listed file|target=$(w "$work/out/pkg.exe"){CRLF}|--out|$(w "$work/src/data/blob.bin")|7|is the listed file
+target= in a listed folder|target=$(w "$work/src/data/new.exe"){CRLF}|||7|lies in the listed folder
+target= in a listed folder, slashes|target=$slashed{CRLF}|||7|lies in the listed folder
+--out in a listed folder|target=$(w "$work/out/pkg.exe"){CRLF}|--out|$(w "$work/src/data/new.exe")|7|lies in the listed folder
+an unknown key|filepat=$(w "$work/src/setup.exe"){CRLF}target=$(w "$work/out/pkg.exe"){CRLF}|||7|line 5: no known key
+LF line ends|target=$(w "$work/out/pkg.exe"){LF}method=lzma{LF}|||7|line 5: a line ends with a line feed alone
+no line end after the last line|target=$(w "$work/out/pkg.exe"){CRLF}method=lzma|||7|line 6: text after the last CR
+a blank line in the middle|target=$(w "$work/out/pkg.exe"){CRLF}{CRLF}method=lzma{CRLF}|||7|line 7: text after the blank line
 CASES
 # UTF-16 (as an editor saves "Unicode"), with its byte-order mark.
 { body; crlf "target=$(w "$work/out/pkg.exe")"; } | iconv -f UTF-8 -t UTF-16 >"$work/utf16.txt"
@@ -87,12 +90,14 @@ check "extract the links' package" 0
 diff -r "$work/tree" "$work/unpacked/tree" >/dev/null && [ -f "$work/unpacked/tree/lib/alias.so" ] &&
   [ ! -L "$work/unpacked/tree/lib/alias.so" ] && [ -f "$work/unpacked/tree/etc/a.cfg" ] && pass ||
   fail "extract does not give every path back: $(diff -r "$work/tree" "$work/unpacked/tree" 2>&1 | head -3)"
-ln -s gone "$work/tree/lib/dangling.so"
-cp "$work/links.exe" "$work/links.before"
-run build "$(w "$work/links.txt")" --stub "$(w "$work/stub.exe")"
-check "a dangling link is named" 3 "$(w "$work/tree/lib/dangling.so"): missing or unreadable"
-cmp -s "$work/links.exe" "$work/links.before" && pass || fail "a refused build changed the old package"
-rm "$work/tree/lib/dangling.so"
+if [ -z "$runner" ]; then  # Wine does not list a link whose target is missing
+  ln -s gone "$work/tree/lib/dangling.so"
+  cp "$work/links.exe" "$work/links.before"
+  run build "$(w "$work/links.txt")" --stub "$(w "$work/stub.exe")"
+  check "a dangling link is named" 3 "$(w "$work/tree/lib/dangling.so"): missing or unreadable (a symbolic link whose target is missing)"
+  cmp -s "$work/links.exe" "$work/links.before" && pass || fail "a refused build changed the old package"
+  rm "$work/tree/lib/dangling.so"
+fi
 
 if [ -z "$runner" ]; then
   # Interrupted builds: whenever SIGINT or SIGTERM comes, the old package
