@@ -247,7 +247,14 @@ std::wstring LastSystemReason() {
   while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ' ||
                              reason.back() == L'.'))
     reason.pop_back();
-  if (reason.empty()) reason = L"system error " + std::to_wstring(code);
+  if (reason.empty()) {
+    // Digits by hand: std::to_wstring would link the C library's formatting
+    // into every program of this layer, the stub among them.
+    reason = L"system error ";
+    std::wstring digits;
+    for (DWORD rest = code; digits.empty() || rest != 0; rest /= 10) digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + rest % 10));
+    reason += digits;
+  }
   return reason;
 }
 

@@ -144,8 +144,10 @@ TargetClash PackageArchive::CheckTarget(const std::wstring& target, std::wstring
     }
   }
   const size_t cut = target.find_last_of(L"\\/");
-  if (cut == std::wstring::npos || cut == 0) return TargetClash::kNone;
-  if (!PathIdentity(target.substr(0, cut), &identity)) return TargetClash::kNone;
+  if (cut == std::wstring::npos) return TargetClash::kNone;
+  // The folder the target goes in; a root ("/", "C:\") keeps its separator.
+  const bool root = cut == 0 || (cut == 2 && target[1] == L':');
+  if (!PathIdentity(target.substr(0, root ? cut + 1 : cut), &identity)) return TargetClash::kNone;
   for (const FolderRecord& folder : walkedFolders_) {
     if (folder.identityKnown && folder.identity == identity) {
       *input = folder.path;

@@ -69,7 +69,7 @@ struct LoadReport {
   int64_t computedChecksum = -1;  // with verification, once the sum was taken
   int64_t storedPosition = -1;
   int64_t positionOffset = -1;    // where the position field begins
-  std::u16string version;         // the trailer's version field, once found
+  std::array<char16_t, format::kVersionUnits> version{};  // the trailer's version field, once found
   // A signed package: its program header names a certificate table, which
   // the archive must end right before.
   bool isSigned = false;

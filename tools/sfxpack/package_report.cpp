@@ -28,7 +28,7 @@ bool StubHasSplash(const std::wstring& package, const std::vector<PackageEntry>&
 }
 
 // The version field as text; units that are no printable ASCII as \uXXXX.
-std::wstring VersionForMessage(const std::u16string& version) {
+std::wstring VersionForMessage(const std::array<char16_t, format::kVersionUnits>& version) {
   std::wstring text = L"\"";
   for (char16_t unit : version) {
     if (unit >= 0x20 && unit < 0x7F) {
