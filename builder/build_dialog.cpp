@@ -17,7 +17,8 @@ namespace sfx {
 
 namespace {
 
-BuildExitCode OutcomeOfBuild(int result, ListFileStatus listStatus) {
+BuildExitCode OutcomeOfBuild(int result, ListFileStatus listStatus, const WriteFailure& failure) {
+  if (failure.problem == WriteProblem::kPackageTooLarge) return kExitPackageTooLarge;
   switch (result) {
     case kResultSuccess:
       return kExitSuccess;
@@ -48,6 +49,10 @@ constexpr ProblemReport kProblemReports[] = {
     {ListProblem::kFileTooLarge, IDS_FILE_TOO_LARGE, kExitFileTooLarge, false},
     {ListProblem::kBadRoot, IDS_BAD_ROOT, kExitBadRoot, false},
     {ListProblem::kNameClash, IDS_NAME_CLASH, kExitNameClash, false},
+    {ListProblem::kFolderLoop, IDS_FILE_UNREADABLE, kExitSourceUnreadable, false},
+    {ListProblem::kListLine, IDS_LIST_LINE, kExitListLine, true},
+    {ListProblem::kTargetIsInput, IDS_TARGET_IS_INPUT, kExitTargetIsInput, false},
+    {ListProblem::kTargetInFolder, IDS_TARGET_IS_INPUT, kExitTargetIsInput, false},
     // A method= line this builder cannot follow: the list cannot be read as meant.
     {ListProblem::kUnknownMethod, IDS_READ_ERROR, kExitListFileUnreadable, true},
 };
@@ -73,7 +78,8 @@ bool BuildDialog::OnInitDialog() {
 
 void BuildDialog::ReadList() {
   std::wstring text;
-  listStatus_ = ReadListFile(paths_.listFilePath, &text);
+  int notUtf8Line = 0;
+  listStatus_ = ReadListFile(paths_.listFilePath, &text, &notUtf8Line);
   switch (listStatus_) {
     case ListFileStatus::kRead:
       break;
@@ -92,8 +98,12 @@ void BuildDialog::ReadList() {
       break;
   }
   // After messages 3 and 4 the text is empty: the build finds nothing to pack.
-  ListOutcome list = ApplyListText(text, archive_);
+  ListOutcome list = ApplyListText(text, archive_, notUtf8Line);
   targetPath_ = list.target;
+  // Refused before anything is opened for writing: the target must not be
+  // an input, nor lie where a later build would pack it.
+  if (list.problem == ListProblem::kNone && !targetPath_.empty())
+    list = CheckListTarget(archive_, targetPath_);
   if (list.problem != ListProblem::kNone) RefuseList(list);
 }
 
@@ -103,6 +113,10 @@ void BuildDialog::RefuseList(const ListOutcome& list) {
     // A clash names the file listed first, then the one that met its name.
     if (list.problem == ListProblem::kNameClash)
       ShowListMessage(report.message, list.earlierPath, list.path);
+    else if (list.problem == ListProblem::kListLine)
+      ShowListMessage(report.message, paths_.listFilePath, std::to_wstring(list.line));
+    else if (list.problem == ListProblem::kTargetIsInput || list.problem == ListProblem::kTargetInFolder)
+      ShowListMessage(report.message, list.path, list.earlierPath);
     else
       ShowListMessage(report.message, report.namesListFile ? paths_.listFilePath : list.path);
     outcome_ = report.exitCode;
@@ -154,7 +168,8 @@ void BuildDialog::RunBuild() {
   int result = BuildPackage(archive_, IDR_SFX_EXE, targetPath_, BuildProgress, this, splashPath);
 
   stage_ = Stage::kFinished;
-  outcome_ = archive_.IsCancelled() ? kExitCancelled : OutcomeOfBuild(result, listStatus_);
+  outcome_ = archive_.IsCancelled() ? kExitCancelled
+                                    : OutcomeOfBuild(result, listStatus_, archive_.LastWriteFailure());
   EndDialog(IDOK);
 }
 

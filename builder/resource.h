@@ -23,4 +23,6 @@
 #define IDS_FILE_TOO_LARGE 10   // %1 = the file of 2 GB or more
 #define IDS_BAD_ROOT 11         // %1 = the path whose root line is wrong
 #define IDS_NAME_CLASH 12       // %1, %2 = two files whose entry names differ only in case
+#define IDS_LIST_LINE 13        // %1 = list file path, %2 = the line that cannot be read as written
+#define IDS_TARGET_IS_INPUT 14  // %1 = the package, %2 = the listed file or folder it would hit
 #define IDS_TITLE 57344     // dialog caption and title of every message box

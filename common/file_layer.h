@@ -54,6 +54,13 @@ class File {
   // Opens for reading and writing, creating the file if missing and keeping
   // its content.
   static File OpenReadWrite(const std::wstring& path);
+  // Creates `path` new for reading and writing; fails when anything stands
+  // there already, a link included (never followed). On Windows others may
+  // also delete it meanwhile: an interrupt handler removes it that way.
+  static File CreateNew(const std::wstring& path);
+  // Opens the existing regular file `path` for writing and empties it; fails
+  // for a link (never followed), a folder or anything else.
+  static File OpenToReplace(const std::wstring& path);
   // Creates a new, empty file for reading and writing in the user's
   // temporary folder (TMPDIR or /tmp on POSIX, TMP or the system's choice on
   // Windows) under a name no one can guess or take first, open to no other
@@ -115,6 +122,26 @@ class File {
 bool ForEachFolderItem(const std::wstring& folder,
                        const std::function<void(const std::wstring& name, bool isFolder)>& visit);
 
+// What stands at `path` itself, a link not followed.
+enum class PathKind { kNothing, kFile, kFolder, kLink, kOther };
+PathKind LookUpNotFollowed(const std::wstring& path);
+
+// Which file or folder `path` names, links followed; false when it cannot be
+// looked up or the system cannot tell.
+bool PathIdentity(const std::wstring& path, FileIdentity* identity);
+
+// Puts the closed file `from` in the place of `to` in one step, replacing a
+// file there: rename() on POSIX, MoveFileExW with replace and write-through
+// on Windows. On failure `to` is unchanged.
+bool MoveIntoPlace(const std::wstring& from, const std::wstring& to);
+
+// The system's text for the error of the last failed call on this thread
+// (errno, GetLastError), for messages; read it right after the failure.
+std::wstring LastSystemReason();
+// Why `path` cannot be opened for reading, in the system's words, tried
+// again now; says so for a symbolic link whose target is missing.
+std::wstring WhyCannotRead(const std::wstring& path);
+
 // Looks a file up by path; on success `*size` is its size in bytes.
 bool FindFileSize(const std::wstring& path, uint64_t* size);
 
@@ -123,6 +150,9 @@ bool DeleteFilePath(const std::wstring& path);
 bool MakeFolder(const std::wstring& path);    // one level; false if it failed
 bool IsExistingFolder(const std::wstring& path);
 bool IsExistingFile(const std::wstring& path);
+
+// The folder CreateTemporary makes its files in, for messages.
+std::wstring TemporaryFilesFolder();
 
 // The running program's own file path.
 std::wstring OwnModulePath();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,9 +54,33 @@ File File::OpenReadWrite(const std::wstring& path) {
   return File(open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
 }
 
-File File::CreateTemporary() {
+File File::CreateNew(const std::wstring& path) {
+  return File(open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+}
+
+static std::string TemporaryFolderNative() {
   const char* variable = getenv("TMPDIR");
-  std::string folder = variable != nullptr && variable[0] != '\0' ? variable : "/tmp";
+  return variable != nullptr && variable[0] != '\0' ? variable : "/tmp";
+}
+
+std::wstring TemporaryFilesFolder() {
+  const std::string folder = TemporaryFolderNative();
+  return Utf8ToWide(folder.data(), folder.size());
+}
+
+File File::OpenToReplace(const std::wstring& path) {
+  const int fd = open(NativePath(path).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return File();
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return File();
+  }
+  return File(fd);
+}
+
+File File::CreateTemporary() {
+  std::string folder = TemporaryFolderNative();
 #ifdef O_TMPFILE
   // A file without a name at all: nothing to plant, nothing left behind.
   // O_EXCL keeps it from ever being linked into the folder.
@@ -162,6 +187,44 @@ bool ForEachFolderItem(const std::wstring& folder,
   }
   closedir(dir);
   return true;
+}
+
+PathKind LookUpNotFollowed(const std::wstring& path) {
+  struct stat st;
+  if (lstat(NativePath(path).c_str(), &st) != 0) return errno == ENOENT ? PathKind::kNothing : PathKind::kOther;
+  if (S_ISLNK(st.st_mode)) return PathKind::kLink;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther;
+}
+
+bool PathIdentity(const std::wstring& path, FileIdentity* identity) {
+  struct stat st;
+  if (stat(NativePath(path).c_str(), &st) != 0) return false;
+  identity->volume = static_cast<uint64_t>(st.st_dev);
+  identity->file = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool MoveIntoPlace(const std::wstring& from, const std::wstring& to) {
+  return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+std::wstring LastSystemReason() {
+  const char* text = strerror(errno);
+  return Utf8ToWide(text, strlen(text));
+}
+
+std::wstring WhyCannotRead(const std::wstring& path) {
+  const std::string native = NativePath(path);
+  struct stat st;
+  if (lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(native.c_str(), &st) != 0 &&
+      errno == ENOENT)
+    return L"a symbolic link whose target is missing";
+  const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return LastSystemReason();
+  const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  close(fd);
+  return folder ? L"a folder, not a file" : L"readable now";
 }
 
 bool FindFileSize(const std::wstring& path, uint64_t* size) {

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <string>
+
 #include "common/file_layer.h"
 
 #include <cstring>
@@ -45,6 +47,28 @@ File File::OpenReadWrite(const std::wstring& path) {
   return File(OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          OPEN_ALWAYS));
 }
+
+File File::CreateNew(const std::wstring& path) {
+  // FILE_FLAG_OPEN_REPARSE_POINT: with CREATE_NEW a link at `path` is
+  // "something there already", never followed to create its target.
+  return File(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+File File::OpenToReplace(const std::wstring& path) {
+  // Looked at first: opening a link would reach what it names.
+  if (LookUpNotFollowed(path) != PathKind::kFile) return File();
+  File file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (file.IsOpen() && (!GetFileInformationByHandle(file.handle_, &information) ||
+                        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0))
+    file.Close();
+  return file;
+}
+
+std::wstring TemporaryFilesFolder() { return UserTempFolder(); }
 
 File File::CreateTemporary() {
   const std::wstring folder = UserTempFolder();
@@ -208,6 +232,61 @@ bool ForEachFolderItem(const std::wstring& folder,
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return true;
+}
+
+PathKind LookUpNotFollowed(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::kNothing
+                                                                          : PathKind::kOther;
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::kLink;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kFolder;
+  return PathKind::kFile;
+}
+
+bool PathIdentity(const std::wstring& path, FileIdentity* identity) {
+  // Backup semantics: folders open too; no access asked, so nothing is refused.
+  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  File file = File::Adopt(handle);
+  return file.Identity(identity);
+}
+
+bool MoveIntoPlace(const std::wstring& from, const std::wstring& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+std::wstring LastSystemReason() {
+  const DWORD code = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason = length > 0 ? std::wstring(text, length) : std::wstring();
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ' ||
+                             reason.back() == L'.'))
+    reason.pop_back();
+  if (reason.empty()) {
+    // Digits by hand: std::to_wstring would link the C library's formatting
+    // into every program of this layer, the stub among them.
+    reason = L"system error ";
+    std::wstring digits;
+    for (DWORD rest = code; digits.empty() || rest != 0; rest /= 10) digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + rest % 10));
+    reason += digits;
+  }
+  return reason;
+}
+
+std::wstring WhyCannotRead(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastSystemReason();
+  CloseHandle(handle);
+  return L"readable now";
 }
 
 bool FindFileSize(const std::wstring& path, uint64_t* size) {

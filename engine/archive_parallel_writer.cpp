@@ -38,7 +38,8 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
     currentEntrySize_ = piece.sourceLength;
     if (callback) callback(kProgressEntryStart, &entry, context);
     int64_t offset = file.Position();
-    if (offset < 0 || offset > format::kMaxOffset) return kResultWriteFailed;
+    if (offset < 0) return kResultWriteFailed;
+    if (offset > format::kMaxOffset) return PackageTooLarge();
     entry.dataOffset = static_cast<int32_t>(offset);
 
     int64_t compressed = 0;
@@ -48,9 +49,13 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
       piece = queue.Take(i);
       if (piece.kind == CompressedPiece::kStopped) break;
       if (piece.kind == CompressedPiece::kFailed) return kResultWriteFailed;
+      if (piece.kind == CompressedPiece::kSpillFailed) {
+        NoteWriteFailure(WriteProblem::kTemporaryFolder, TemporaryFilesFolder(), L"");
+        return kResultWriteFailed;
+      }
       if (piece.kind == CompressedPiece::kReadFailed) return kResultReadFailed;
       if (!piece.bytes.empty() && !file.Write(piece.bytes.data(), piece.bytes.size()))
-        return kResultWriteFailed;
+        return TargetWriteFailed();
       compressed += static_cast<int64_t>(piece.bytes.size());
       packed = piece.consumed;
       if (callback && piece.consumed != reported) {
@@ -61,7 +66,7 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
       }
       if (piece.kind == CompressedPiece::kEnd) break;
     }
-    if (offset + compressed > format::kMaxOffset) return kResultWriteFailed;
+    if (offset + compressed > format::kMaxOffset) return PackageTooLarge();
     entry.compressedSize = static_cast<int32_t>(compressed);
     // The table must describe the stream exactly, even when the source
     // changed size after it was measured.

@@ -172,6 +172,7 @@ int PackageArchive::ParseTrailerAndTable() {
   report.storedPosition = trailer.storedPosition;
   if (trailer.storedPosition < 0 || trailer.storedPosition != trailer.positionOffset)
     return Fail(LoadIssue::kPositionMismatch, kResultPositionMismatch);
+  report.version = trailer.version;
   if (!trailer.versionMatches) return Fail(LoadIssue::kBadVersion, kResultNoMarker);
   if (!trailer.hasCount) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
   const int32_t count = trailer.count;

@@ -43,13 +43,17 @@ AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::
                                      std::wstring* earlierPath) {
   const std::wstring path = WithBackslashes(listedPath);
   const std::wstring root = WithBackslashes(listedRoot);
-  // The same file listed twice is packed once: by the same path, or by
-  // another path to it (other letter case on Windows, a short name, a link),
-  // which only the file's identity tells.
-  for (int i = 0; i < entryCount_; ++i)
-    if (entries_[i].sourcePath == path) return AddResult::kAlreadyListed;
   std::wstring name = NameBelowRoot(path, root);
   if (name.empty()) return AddResult::kNotBelowRoot;
+  // Every listed path is an entry of its own: a link or another path to a
+  // file packed already included, since the unpacked tree must hold it too.
+  // Only the same path listed again for the same name (in any letter case
+  // where the system says it is the same file) is one entry.
+  auto sameListing = [&](int i) {
+    return EqualsNoCase(entries_[i].name, name) && EqualsNoCase(entries_[i].sourcePath, path);
+  };
+  for (int i = 0; i < entryCount_; ++i)
+    if (sameListing(i) && entries_[i].sourcePath == path) return AddResult::kAlreadyListed;
   if (ToUtf16(name).size() > static_cast<size_t>(kMaxNameLength)) return AddResult::kNameTooLong;
   // Checked before the open: on Windows, opening a device name opens the device.
   if (!IsSafeEntryName(name)) return AddResult::kUnsafeName;
@@ -57,10 +61,12 @@ AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::
   SourceRecord record;
   record.listedPath = listedPath;
   record.identityKnown = source.IsOpen() && source.Identity(&record.identity);
-  if (record.identityKnown)
-    for (const SourceRecord& earlier : sources_)
-      if (earlier.identityKnown && earlier.identity == record.identity)
-        return AddResult::kAlreadyListed;
+  for (int i = 0; i < entryCount_; ++i) {
+    const SourceRecord& earlier = sources_[static_cast<size_t>(i)];
+    if (sameListing(i) && record.identityKnown && earlier.identityKnown &&
+        earlier.identity == record.identity)
+      return AddResult::kAlreadyListed;
+  }
   if (entryCount_ >= kMaxEntries) return AddResult::kTableFull;
   int64_t length = source.IsOpen() ? source.Length() : -1;
   if (length < 0) return AddResult::kCannotOpen;
@@ -83,29 +89,72 @@ AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::
 }
 
 AddProblem PackageArchive::AddFolder(const std::wstring& folder, const std::wstring& root,
-                                     const std::wstring& excludedName,
-                                     const std::wstring& excludedPath) {
+                                     const std::wstring& excludedName) {
+  std::vector<FileIdentity> above;
+  return AddFolderBelow(folder, root, excludedName, &above);
+}
+
+AddProblem PackageArchive::AddFolderBelow(const std::wstring& folder, const std::wstring& root,
+                                          const std::wstring& excludedName,
+                                          std::vector<FileIdentity>* above) {
   AddProblem first;
   auto note = [&first](const AddProblem& problem) {
     if (first.ok() && !problem.ok()) first = problem;
   };
+  // Links are followed: a folder reached again below itself would never end.
+  FolderRecord record{folder, false, {}};
+  record.identityKnown = PathIdentity(folder, &record.identity);
+  if (record.identityKnown) {
+    for (const FileIdentity& identity : *above)
+      if (identity == record.identity) return AddProblem{AddResult::kFolderLoop, folder, {}};
+  }
   // Subfolders first, then the folder's own files, each in NTFS name order
   // on every platform, so the same folder always gives the same table.
   std::vector<FolderItem> items;
   if (!ListFolderInNameOrder(folder, &items))
     return AddProblem{AddResult::kCannotOpen, folder, {}};
+  walkedFolders_.push_back(record);
+  if (record.identityKnown) above->push_back(record.identity);
+  // Paths below keep the separator the folder was given with, so that a
+  // message names them one way.
+  const bool slashes = folder.find(L'/') != std::wstring::npos && folder.find(L'\\') == std::wstring::npos;
+  const wchar_t separator = slashes ? L'/' : L'\\';
   for (const FolderItem& item : items)
     if (item.isFolder && !item.name.empty() && item.name[0] != L'.')
-      note(AddFolder(folder + L"\\" + item.name, root, excludedName, excludedPath));
+      note(AddFolderBelow(folder + separator + item.name, root, excludedName, above));
   for (const FolderItem& item : items) {
-    const std::wstring path = folder + L"\\" + item.name;
-    if (item.isFolder || EqualsNoCase(item.name, excludedName) || EqualsNoCase(path, excludedPath))
-      continue;
+    const std::wstring path = folder + separator + item.name;
+    if (item.isFolder || EqualsNoCase(item.name, excludedName)) continue;
     std::wstring earlierPath;
     AddResult result = TryAddFile(path, root, &earlierPath);
     if (result != AddResult::kAlreadyListed) note(AddProblem{result, path, earlierPath});
   }
+  if (record.identityKnown) above->pop_back();
   return first;
+}
+
+TargetClash PackageArchive::CheckTarget(const std::wstring& target, std::wstring* input) const {
+  FileIdentity identity;
+  if (PathIdentity(target, &identity)) {
+    for (const SourceRecord& source : sources_) {
+      if (source.identityKnown && source.identity == identity) {
+        *input = source.listedPath;
+        return TargetClash::kIsInput;
+      }
+    }
+  }
+  const size_t cut = target.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return TargetClash::kNone;
+  // The folder the target goes in; a root ("/", "C:\") keeps its separator.
+  const bool root = cut == 0 || (cut == 2 && target[1] == L':');
+  if (!PathIdentity(target.substr(0, root ? cut + 1 : cut), &identity)) return TargetClash::kNone;
+  for (const FolderRecord& folder : walkedFolders_) {
+    if (folder.identityKnown && folder.identity == identity) {
+      *input = folder.path;
+      return TargetClash::kInPackedFolder;
+    }
+  }
+  return TargetClash::kNone;
 }
 
 int64_t PackageArchive::RefreshSizes() {
@@ -149,7 +198,8 @@ int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t 
                                    ProgressCallback callback, void* context) {
   PackageEntry& entry = entries_[index];
   int64_t offset = file.Position();
-  if (offset < 0 || offset > kMaxOffset) return kResultWriteFailed;  // past what the format holds
+  if (offset < 0) return kResultWriteFailed;
+  if (offset > kMaxOffset) return PackageTooLarge();
   entry.dataOffset = static_cast<int32_t>(offset);
   currentEntrySize_ = source.Length();
 
@@ -160,7 +210,11 @@ int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t 
              void* context)
         : archive_(archive), file_(file), sizesBefore_(sizesBefore), callback_(callback),
           context_(context) {}
-    bool Write(const unsigned char* data, size_t size) override { return file_.Write(data, size); }
+    bool Write(const unsigned char* data, size_t size) override {
+      if (file_.Write(data, size)) return true;
+      archive_.TargetWriteFailed();
+      return false;
+    }
     void Progress(int64_t consumed) override {
       if (!callback_) return;
       archive_.ReportPercent(consumed, callback_, context_);
@@ -190,7 +244,7 @@ int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t 
     case EntryCompression::kFailed:
       return kResultWriteFailed;
   }
-  if (offset + done.produced > kMaxOffset) return kResultWriteFailed;
+  if (offset + done.produced > kMaxOffset) return PackageTooLarge();
   entry.compressedSize = static_cast<int32_t>(done.produced);
   // The table must describe the stream exactly, even when the source
   // changed size after it was measured.
@@ -206,7 +260,7 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
                          &bytes);
   }
   format::AppendTableEnd(entryCount_, writeMethod_, &bytes);
-  if (!file.Write(bytes.data(), bytes.size())) return kResultWriteFailed;
+  if (!file.Write(bytes.data(), bytes.size())) return TargetWriteFailed();
 
   // The checksum covers everything written so far, the stub image included.
   int64_t end = file.Position();
@@ -217,11 +271,21 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
   const uint32_t sum = byteSum.Value();
 
   int64_t positionOffset = end + format::kChecksumSize;
-  if (positionOffset > kMaxOffset) return kResultWriteFailed;
+  if (positionOffset > kMaxOffset) return PackageTooLarge();
   unsigned char tail[format::kChecksumSize + format::kPositionSize];
   format::EncodeSumAndPosition(sum, positionOffset, tail);
-  if (!file.Write(tail, sizeof tail)) return kResultWriteFailed;
+  if (!file.Write(tail, sizeof tail)) return TargetWriteFailed();
   return kResultArchiveWritten;
+}
+
+int PackageArchive::PackageTooLarge() {
+  NoteWriteFailure(WriteProblem::kPackageTooLarge, L"", L"");
+  return kResultWriteFailed;
+}
+
+int PackageArchive::TargetWriteFailed() {
+  NoteWriteFailure(WriteProblem::kWriteFailed, L"", LastSystemReason());
+  return kResultWriteFailed;
 }
 
 }  // namespace sfx

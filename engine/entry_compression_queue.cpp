@@ -117,7 +117,7 @@ CompressedPiece EntryCompressionQueue::TakeSpilled(Slot& slot, std::unique_lock<
   piece.kind = CompressedPiece::kData;
   piece.bytes.resize(size);
   if (!file->ReadAt(start, piece.bytes.data(), size)) {
-    piece.kind = CompressedPiece::kFailed;
+    piece.kind = CompressedPiece::kSpillFailed;
     piece.bytes.clear();
   }
   return piece;
@@ -358,9 +358,8 @@ void EntryCompressionQueue::CompressEntry(int index, const std::shared_ptr<File>
     const EntryCompression done = sfx::CompressEntry(method_, source, opened.sourceLength, sink, buffers);
     source.Close();
     sink.SetConsumed(done.consumed);
-    // The file refusing bytes is the package's write failing, as it would
-    // be writing them straight into the package.
-    end = sink.WriteFailed() && !Stopping() ? CompressedPiece::kFailed : EndOf(done.outcome);
+    // The file refusing bytes fails the build, as the package refusing them would.
+    end = sink.WriteFailed() && !Stopping() ? CompressedPiece::kSpillFailed : EndOf(done.outcome);
     if (end != CompressedPiece::kStopped) {
       sink.Publish(end);
       return;

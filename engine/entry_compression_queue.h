@@ -36,6 +36,8 @@ struct CompressedPiece {
     kEnd,         // the stream is complete (bytes may hold its last part)
     kCannotOpen,  // the source cannot be opened; nothing else follows
     kFailed,      // the compressor failed; nothing else follows
+    kSpillFailed, // the entry's temporary file could not be written or read
+                  // back (a full temporary folder); nothing else follows
     kReadFailed,  // the source could not be read, or grew past what the format
                   // holds; nothing else follows
     kStopped,     // the queue was stopped or cancelled; nothing else follows
@@ -66,7 +68,7 @@ class EntryCompressionQueue {
   // goes down from one call to the next; moving on to a later entry drops
   // what is left of the earlier ones. An entry that went into a temporary
   // file comes back the same way, in pieces read from the file as the
-  // worker writes it; a failure to read it back is a kFailed piece.
+  // worker writes it; a failure to read it back is a kSpillFailed piece.
   CompressedPiece Take(int index);
 
   // Ends the work: the workers finish their current step and leave.

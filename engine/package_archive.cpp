@@ -15,6 +15,12 @@ PackageArchive::PackageArchive(std::wstring archivePath) : archivePath_(std::mov
 
 PackageArchive::PackageArchive(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
 
+void PackageArchive::NoteWriteFailure(WriteProblem problem, const std::wstring& path,
+                                      const std::wstring& reason) {
+  if (writeFailure_.problem != WriteProblem::kNone) return;
+  writeFailure_ = WriteFailure{problem, path, reason};
+}
+
 void PackageArchive::ReportPercent(int64_t consumed, ProgressCallback callback,
                                    void* context) const {
   int percent = format::Percentage(consumed, currentEntrySize_);

@@ -72,6 +72,7 @@ struct LoadReport {
   int64_t computedChecksum = -1;  // with verification, once the sum was taken
   int64_t storedPosition = -1;
   int64_t positionOffset = -1;    // where the position field begins
+  std::array<char16_t, format::kVersionUnits> version{};  // the trailer's version field, once found
   // A signed package: its program header names a certificate table, which
   // the archive must end right before.
   bool isSigned = false;
@@ -82,7 +83,7 @@ struct LoadReport {
 // Why AddFile did not add a file, or that it did.
 enum class AddResult {
   kAdded,
-  kAlreadyListed,  // the same file is in the table already (by its identity, else by path)
+  kAlreadyListed,  // the same path is in the table already under the same name
   kTableFull,      // 512 entries
   kCannotOpen,     // missing or unreadable
   kNotBelowRoot,   // the root is not a leading folder of the path
@@ -91,6 +92,14 @@ enum class AddResult {
   kTooLarge,       // 2 GiB or more: the format stores 32-bit sizes
   kNameClash,      // another file already has this entry name, ignoring case: unpacked
                    // on Windows, one would land on the other
+  kFolderLoop,     // AddFolder: a link leads to a folder above itself
+};
+
+// Why a package may not be written to a target path.
+enum class TargetClash {
+  kNone,
+  kIsInput,         // the target is one of the files in the table (any path to it)
+  kInPackedFolder,  // the target's folder is one that AddFolder walked
 };
 
 // The first file AddFolder could not add, and why.
@@ -99,6 +108,21 @@ struct AddProblem {
   std::wstring path;  // the file, or a folder that cannot be listed (kCannotOpen)
   std::wstring earlierPath;  // kNameClash: the file already in the table under that name
   bool ok() const { return result == AddResult::kAdded; }
+};
+
+// What stopped the last build, beyond its result code, for messages.
+enum class WriteProblem {
+  kNone,
+  kPackageTooLarge,  // the package would pass the 2 GiB its 32-bit offsets reach
+  kTemporaryFolder,  // an entry's temporary file (in `path`, the temporary folder) failed
+  kCreateFailed,     // the new package's file beside the target cannot be created (`path`)
+  kWriteFailed,      // writing the new package's file (`path`) failed
+  kReplaceFailed,    // the finished package cannot be put in the target's place (`path`)
+};
+struct WriteFailure {
+  WriteProblem problem = WriteProblem::kNone;
+  std::wstring path;
+  std::wstring reason;  // the system's words, when it gave any
 };
 
 // Why an entry was not extracted.
@@ -113,6 +137,14 @@ enum class EntryProblem {
   kWriteFailed,          // writing its file failed (a full disk, for example)
   kNoMemory,             // the decoder could not be set up
 };
+
+// True when the problem lies in the package (its data failed their check,
+// or a name no package should hold), not in the folder being written.
+inline bool IsDamageInPackage(EntryProblem problem) {
+  return problem == EntryProblem::kUnsafeName || problem == EntryProblem::kReadFailed ||
+         problem == EntryProblem::kDamagedStream || problem == EntryProblem::kLongerThanDeclared ||
+         problem == EntryProblem::kShorterThanDeclared;
+}
 
 // The first entry, in extraction order, that was not extracted.
 struct EntryFailure {
@@ -163,12 +195,17 @@ class PackageArchive {
     return result == AddResult::kAdded || result == AddResult::kAlreadyListed;
   }
   // Adds every file below `folder`: subfolders (not those starting with ".")
-  // first, then the folder's own files except one named `excludedName` and
-  // the file `excludedPath` (any case; the package being built, when it
-  // lies in the folder). Goes on past files it cannot add and returns the
-  // first of them.
+  // first, then the folder's own files except one named `excludedName`
+  // (any case). Links are followed; a link to a folder above itself is
+  // kFolderLoop. Goes on past files it cannot add and returns the first of
+  // them.
   AddProblem AddFolder(const std::wstring& folder, const std::wstring& root,
-                       const std::wstring& excludedName, const std::wstring& excludedPath = L"");
+                       const std::wstring& excludedName);
+  // Whether writing `target` would replace a file in the table or put the
+  // package inside a folder AddFolder walked (so a later build would pack
+  // it), compared by which file or folder each path reaches, whatever its
+  // spelling. `*input` receives the listed file or the folder.
+  TargetClash CheckTarget(const std::wstring& target, std::wstring* input) const;
   // Measures every source again; returns the sum of the sizes found.
   int64_t RefreshSizes();
   // How many threads WriteArchive compresses on: 1 (the default) compresses
@@ -189,6 +226,11 @@ class PackageArchive {
   // 2 GiB, 1005 on a file error. Each entry's unpacked size is what was
   // actually packed, so that the table always matches the stream.
   int WriteArchive(File& file, ProgressCallback callback, void* context);
+
+  // What stopped the last WriteArchive or assembly; the first problem noted
+  // counts. NoteWriteFailure is for the assembly around the writer.
+  const WriteFailure& LastWriteFailure() const { return writeFailure_; }
+  void NoteWriteFailure(WriteProblem problem, const std::wstring& path, const std::wstring& reason);
 
   // --- Reading -------------------------------------------------------------
   // Finds and checks the trailer and fills the table. 1002, or 1000, 1001,
@@ -251,6 +293,8 @@ class PackageArchive {
   const std::wstring& ArchivePath() const { return archivePath_; }
 
  private:
+  AddProblem AddFolderBelow(const std::wstring& folder, const std::wstring& root,
+                            const std::wstring& excludedName, std::vector<FileIdentity>* above);
   int WriteEntriesOneByOne(File& file, ProgressCallback callback, void* context);
   int WriteEntriesInParallel(File& file, int jobs, ProgressCallback callback, void* context);
   // What parsing the package found, kept for the life of the object.
@@ -269,6 +313,9 @@ class PackageArchive {
   int WriteEntryData(File& file, int index, File& source, int64_t sizesBefore,
                      ProgressCallback callback, void* context);
   int WriteTableAndTrailer(File& file);
+  // Note the problem and give the code the writer returns for it.
+  int PackageTooLarge();
+  int TargetWriteFailed();
   void Parse();
   int ParseTrailerAndTable();
   int Fail(LoadIssue issue, int code) {
@@ -304,6 +351,14 @@ class PackageArchive {
     FileIdentity identity;
   };
   std::vector<SourceRecord> sources_;
+  // Every folder AddFolder walked, for CheckTarget.
+  struct FolderRecord {
+    std::wstring path;
+    bool identityKnown = false;
+    FileIdentity identity;
+  };
+  std::vector<FolderRecord> walkedFolders_;
+  WriteFailure writeFailure_;
   LoadReport report_;
   std::atomic<bool> cancelled_{false};
   ExtractionSync sync_{cancelled_};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/replacing_file.h"
 #include "common/whole_file.h"
 #include "engine/entry_names.h"
 #include "engine/pe_image.h"
@@ -65,6 +66,10 @@ int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
                     const std::wstring& targetPath, ProgressCallback callback, void* context,
                     const std::wstring& splashPath) {
   if (archive.GetEntryCount() == 0) return kResultEmptyTable;
+  // The builders refuse such a target with a message first; this keeps an
+  // input from being replaced whoever calls.
+  std::wstring input;
+  if (archive.CheckTarget(targetPath, &input) != TargetClash::kNone) return kResultWriteFailed;
   const uint8_t* stubBytes = static_cast<const uint8_t*>(stub);
   std::vector<uint8_t> image(stubBytes, stubBytes + stubSize);
   // The splash goes into the image before it is written, so the archive's
@@ -73,23 +78,31 @@ int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
     const std::vector<uint8_t> gif = ReadSplash(splashPath);
     if (!gif.empty()) StoreSplash(&image, gif);
   }
-  File target = File::Create(targetPath);
-  if (!target.IsOpen()) return kResultWriteFailed;
+  // Written beside the target and moved into its place only when complete:
+  // whatever stood there survives a failure or a cancel.
+  ReplacingFile target;
+  if (!target.Begin(targetPath)) {
+    archive.NoteWriteFailure(WriteProblem::kCreateFailed, targetPath, target.Reason());
+    return kResultWriteFailed;
+  }
   // The package's byte sum must not depend on the two header fields that
   // signing rewrites, so the stub copy carries them as zero (an unsigned
   // program needs neither).
   pe::ClearSignatureFields(image.data(), std::min(image.size(), pe::kHeaderWindow));
-  bool written = target.Write(image.data(), image.size());
-  int result = written ? archive.WriteArchive(target, callback, context) : kResultWriteFailed;
-  target.Close();
-  // A cancelled or broken build must not leave a file that looks like a package.
+  bool written = target.file().Write(image.data(), image.size());
+  if (!written) archive.NoteWriteFailure(WriteProblem::kWriteFailed, target.TemporaryPath(), LastSystemReason());
+  int result = written ? archive.WriteArchive(target.file(), callback, context) : kResultWriteFailed;
   if (archive.IsCancelled()) {
-    DeleteFilePath(targetPath);
+    target.Abandon();
     return kResultSuccess;
   }
   if (result != kResultArchiveWritten) {
-    DeleteFilePath(targetPath);
+    target.Abandon();
     return result;
+  }
+  if (!target.Commit()) {
+    archive.NoteWriteFailure(WriteProblem::kReplaceFailed, targetPath, target.Reason());
+    return kResultWriteFailed;
   }
   return kResultSuccess;
 }

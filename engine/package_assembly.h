@@ -11,14 +11,16 @@
 
 namespace sfx {
 
-// Writes `stub` to `targetPath` (replacing it), with the splash GIF stored
-// into it when `splashPath` is not empty, and appends the archive. A splash
-// file that cannot be read, is empty, or that the stub cannot take leaves
-// the package without a splash.
-// Returns 1002 when a package was written or the build was cancelled (the
-// target is then deleted); 1004 for an empty table and 1005 when the target
-// cannot be written, with nothing left on disk; 1006 or 1005 from the writer
-// when it stopped early, in which case the incomplete target is deleted too.
+// Writes `stub` with the splash GIF stored into it when `splashPath` is not
+// empty, and appends the archive, into a new file beside `targetPath` that
+// replaces the target only once it is complete. A splash file that cannot be
+// read, is empty, or that the stub cannot take leaves the package without a
+// splash.
+// Returns 1002 when a package was written or the build was cancelled; 1004
+// for an empty table; 1005 when the target is an input (CheckTarget) or the
+// package cannot be written, 1006 when a source cannot be read (the
+// archive's LastWriteFailure says more). Except after a complete build,
+// the target is as it was and no temporary file is left.
 int AssemblePackage(PackageArchive& archive, const void* stub, size_t stubSize,
                     const std::wstring& targetPath, ProgressCallback callback, void* context,
                     const std::wstring& splashPath);

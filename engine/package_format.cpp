@@ -173,6 +173,8 @@ Trailer DecodeTrailer(ArchiveBytes& bytes, int64_t marker) {
   trailer.end = trailer.positionOffset + kPositionSize;
   const unsigned char* version = bytes.At(marker - kVersionBeforeMarker, kVersionSize);
   trailer.versionMatches = version && MethodOfVersion(version, &trailer.method);
+  if (version)
+    for (int k = 0; k < kVersionUnits; ++k) trailer.version[k] = static_cast<char16_t>(le::Get16(version + 2 * k));
   trailer.tableEnd = marker - kCountBeforeMarker;
   if (const unsigned char* count = bytes.At(trailer.tableEnd, kCountSize)) {
     trailer.hasCount = true;

@@ -31,6 +31,7 @@
 //           byte.
 // Packages written with the default method are "1.10" byte for byte.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -145,6 +146,9 @@ struct Trailer {
   int64_t positionOffset = -1;  // where the position field begins
   int64_t storedPosition = -1;
   bool versionMatches = false;  // a version this reader knows
+  // The version field as found (zeros when its bytes are not there); an
+  // array, not a string, to keep string code out of the stub.
+  std::array<char16_t, kVersionUnits> version{};
   EntryMethod method = EntryMethod::kZlib;  // the one it names
   bool hasCount = false;
   int32_t count = 0;

@@ -98,8 +98,11 @@ HandOffResult RunExtractionWorker(ExtractionRun& run) {
   } else {
     run.job.extractionResult = archive.ExtractAll(run.job.targetFolder, OnExtractProgress, &run);
   }
-  run.job.firstFailedEntry = archive.FirstFailure().name;
-  run.job.firstFailure = archive.FirstFailure().problem;
+  // An entry whose data failed their check means a damaged package (said
+  // without a name), not a file that cannot be written.
+  const EntryFailure& failure = archive.FirstFailure();
+  run.job.firstFailedEntry = IsDamageInPackage(failure.problem) ? std::wstring() : failure.name;
+  run.job.firstFailure = failure.problem;
   // From here on a Cancel ends the dialog without a question. A question
   // opened just before is answered first, so that a Yes still counts.
   run.extractionRunning.store(false);

@@ -76,9 +76,12 @@ ReadMeEnvironment SystemReadMeEnvironment() {
 }
 
 void ShowReadMeFile(StubState& state, PackageArchive& archive, HWND) {
-  if (ShowReadMeFile(state, archive, SystemReadMeEnvironment()) == ReadMeResult::kNotWritten)
-    ShowStubMessage(state, EntryFailureMessage(archive.FirstFailure().problem), MB_OK | MB_ICONERROR,
-                    {archive.GetEntryName(0)});
+  if (ShowReadMeFile(state, archive, SystemReadMeEnvironment()) != ReadMeResult::kNotWritten) return;
+  const EntryProblem problem = archive.FirstFailure().problem;
+  if (IsDamageInPackage(problem))
+    ShowStubMessage(state, IDS_DAMAGED, MB_OK | MB_ICONERROR);
+  else
+    ShowStubMessage(state, EntryFailureMessage(problem), MB_OK | MB_ICONERROR, {archive.GetEntryName(0)});
 }
 
 ReadMeResult ShowReadMeFile(StubState& state, PackageArchive& archive,

@@ -341,6 +341,68 @@ TEST_F(BuilderTest, ListsThatCannotBePackedWholeNameTheFileAndWriteNothing) {
   }
 }
 
+// A list line that would not be read as written (message 13, with its
+// number), and a target that would destroy an input or be packed by the
+// next build (message 14, both named), are refused before anything is
+// written: every input and the package built before keep their bytes.
+TEST_F(BuilderTest, ListsReadShortAndTargetsThatAreInputsAreRefused) {
+  WriteBytes(dir_ / L"src\\setup.exe", "the setup");
+  WriteBytes(dir_ / L"src\\data\\a.txt", "data");
+  WriteBytes(dir_ / L"p.exe", "the package built before");
+  const std::wstring files = L"filepath=<D>\\src\\setup.exe\r\nfilepathroot=<D>\\src\r\n"
+                             L"folderpath=<D>\\src\\data\r\nfolderpathroot=<D>\\src\r\n";
+  std::wstring slashed = dir_ / L"src\\setup.exe";
+  for (wchar_t& c : slashed)
+    if (c == L'\\') c = L'/';
+  const struct {
+    const char* what;
+    std::wstring list;
+    std::wstring named;       // quoted in the message
+    std::wstring alsoNamed;   // quoted after it, or the line number
+    DWORD exitCode;
+  } kCases[] = {
+      {"an unknown key", files + L"filepat=<D>\\src\\setup.exe\r\ntarget=<D>\\p.exe\r\n", ListPath(), L"5",
+       kExitListLine},
+      {"line feeds alone", files + L"target=<D>\\p.exe\nmethod=lzma\n", ListPath(), L"5", kExitListLine},
+      {"no line end after the last line", files + L"target=<D>\\p.exe\r\nmethod=lzma", ListPath(), L"6",
+       kExitListLine},
+      {"a blank line in the middle", files + L"target=<D>\\p.exe\r\n\r\nmethod=lzma\r\n", ListPath(), L"7",
+       kExitListLine},
+      {"target= a listed file", files + L"target=<D>\\src\\setup.exe\r\n", L"<D>\\src\\setup.exe",
+       L"<D>\\src\\setup.exe", kExitTargetIsInput},
+      {"target= a listed file in capitals", files + L"target=<D>\\SRC\\SETUP.EXE\r\n", L"<D>\\SRC\\SETUP.EXE",
+       L"<D>\\src\\setup.exe", kExitTargetIsInput},
+      {"target= a listed file in slashes", files + L"target=" + slashed + L"\r\n", slashed,
+       L"<D>\\src\\setup.exe", kExitTargetIsInput},
+      {"target= in a listed folder", files + L"target=<D>\\src\\data\\p.exe\r\n", L"<D>\\src\\data\\p.exe",
+       L"<D>\\src\\data", kExitTargetIsInput},
+  };
+  const std::string setup = ReadBytes(dir_ / L"src\\setup.exe");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteList(c.list);
+    std::wstring named = c.named, alsoNamed = c.alsoNamed;
+    ReplaceAll(named, L"<D>", dir_.path());
+    ReplaceAll(alsoNamed, L"<D>", dir_.path());
+    BuilderProcess process;
+    ASSERT_TRUE(Start(process));
+    HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
+    ASSERT_NE(box, nullptr);
+    const std::wstring text = test::MessageBoxText(box);
+    const size_t at = text.find(L"\"" + named + L"\"");
+    EXPECT_NE(at, std::wstring::npos) << WideToUtf8(text);
+    const std::wstring second = c.exitCode == kExitListLine ? L" " + alsoNamed + L" " : L"\"" + alsoNamed + L"\"";
+    EXPECT_NE(text.find(second), std::wstring::npos) << WideToUtf8(text);
+    test::PressButton(box, IDOK);
+    DWORD code = 0;
+    ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(ReadBytes(dir_ / L"src\\setup.exe"), setup);
+    EXPECT_EQ(ReadBytes(dir_ / L"p.exe"), "the package built before");
+    EXPECT_EQ(FolderItems(dir_ / L"src\\data"), std::set<std::wstring>{L"a.txt"});
+  }
+}
+
 TEST_F(BuilderTest, EscapeAsksAndNoGoesOnWithoutLoss) {
   const std::wstring target = dir_ / L"out\\package.exe";
   const Language* language = CurrentLanguage();
@@ -391,8 +453,12 @@ TEST_F(BuilderTest, EscapeAsksAndNoGoesOnWithoutLoss) {
   EXPECT_TRUE(SameContent(dir_ / L"x\\src\\small.txt", dir_ / L"src\\small.txt"));
 }
 
-TEST_F(BuilderTest, EscapeAndYesLeaveNoTarget) {
-  const std::wstring target = dir_ / L"package.exe";
+// The package is written beside the target and moved into place only when
+// complete: stopping the build leaves the package built before, and no
+// temporary file.
+TEST_F(BuilderTest, EscapeAndYesKeepThePackageBuiltBefore) {
+  const std::wstring target = dir_ / L"out\\package.exe";
+  WriteBytes(target, "the package built before");
   const Language* language = CurrentLanguage();
   ASSERT_KNOWN_LANGUAGE(language);
   WriteSlowList(target);
@@ -405,13 +471,14 @@ TEST_F(BuilderTest, EscapeAndYesLeaveNoTarget) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(test::WindowText(box), language->title);
   EXPECT_EQ(test::MessageBoxText(box), language->confirmStop);
-  EXPECT_TRUE(test::Exists(target));  // being written
+  EXPECT_EQ(FolderItems(dir_ / L"out").size(), 2u);  // the new package is being written beside it
   test::PressButton(box, IDYES);
 
   DWORD code = 0;
   ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
   EXPECT_EQ(code, static_cast<DWORD>(kExitCancelled));
-  EXPECT_FALSE(test::Exists(target));
+  EXPECT_EQ(ReadBytes(target), "the package built before");
+  EXPECT_EQ(FolderItems(dir_ / L"out"), std::set<std::wstring>{L"package.exe"});
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <utility>
 #include <vector>
 
 #include "common/text.h"
 #include "engine/list_file.h"
+#include "engine/package_assembly.h"
 #include "tests/support/test_support.h"
 
 namespace sfx {
@@ -52,16 +57,11 @@ TEST(ListFileTest, LinesKeysAndQuirks) {
        L"folderpathroot=<D>\r\ntarget=<D>\\out.exe\r\n",
        {L"a.exe", L"data\\d1.txt"}, L"<D>\\out.exe"},
       {"CR alone ends a line", L"filepath=<D>\\a.exe\rfilepathroot=<D>\r", {L"a.exe"}, L""},
-      {"LF-only lines yield nothing", L"filepath=<D>\\a.exe\nfilepathroot=<D>\ntarget=x\n", {}, L""},
-      {"a blank line ends the list",
-       L"filepath=<D>\\a.exe\r\nfilepathroot=<D>\r\n\r\nfilepath=<D>\\b.txt\r\nfilepathroot=<D>\r\n",
-       {L"a.exe"}, L""},
-      {"the last line needs its CR", L"target=first\r\ntarget=second", {}, L"first"},
+      {"blank lines after the end", L"target=t\r\n\r\n\r\n  \r\n", {}, L"t"},
+      {"comments and lines of blanks",
+       L"# a comment\r\n; another\r\n   \r\nfilepath=<D>\\c.txt\r\nfilepathroot=<D>\r\n", {L"c.txt"}, L""},
       {"two targets: the last wins", L"target=first\r\ntarget=second\r\n", {}, L"second"},
-      {"keys are case-sensitive and must start the line",
-       L"FILEPATH=<D>\\a.exe\r\nfilepathroot=<D>\r\n target=x\r\nfilepath=<D>\\c.txt\r\n"
-       L"filepathroot=<D>\r\n",
-       {L"c.txt"}, L""},
+      {"a byte-order mark", L"\uFEFFtarget=t\r\n", {}, L"t"},
       {"ampersands arrive decoded",
        L"filepath=<D>\\x&y.txt\r\nfilepathroot=<D>\r\n", {L"x&y.txt"}, L""},
   };
@@ -78,6 +78,81 @@ TEST(ListFileTest, LinesKeysAndQuirks) {
   }
 }
 
+// A list that the reading would cut short or misread (a line dropped, a key
+// ignored, a method lost) is refused with its line, before anything is
+// added. "<D>" stands for the test folder.
+TEST(ListFileTest, ListsReadShortAreRefusedWithTheirLine) {
+  TempFolder dir;
+  WriteBytes(dir / L"a.exe", "x");
+  const std::wstring file = L"filepath=<D>\\a.exe\r\nfilepathroot=<D>\r\n";
+  const struct {
+    const char* what;
+    std::wstring list;
+    ListLineIssue issue;
+    int line;
+  } kCases[] = {
+      {"an unknown key", file + L"filepat=<D>\\b.txt\r\n", ListLineIssue::kUnknownKey, 3},
+      {"a key in capitals", L"FILEPATH=<D>\\a.exe\r\n", ListLineIssue::kUnknownKey, 1},
+      {"a blank before the key", file + L" target=x\r\n", ListLineIssue::kUnknownKey, 3},
+      {"a root line alone", L"target=x\r\nfilepathroot=<D>\r\n", ListLineIssue::kStrayRoot, 2},
+      {"line feeds only", L"filepath=<D>\\a.exe\nfilepathroot=<D>\ntarget=x\n",
+       ListLineIssue::kLoneLineFeed, 1},
+      {"one line feed alone among CR LF", file + L"target=x\nmethod=lzma\r\n",
+       ListLineIssue::kLoneLineFeed, 3},
+      {"line feeds only after CR LF lines", file + L"target=x\nmethod=lzma\n",
+       ListLineIssue::kLoneLineFeed, 3},
+      {"a last line without its CR", file + L"method=lzma", ListLineIssue::kTextAfterLastLine, 3},
+      {"a blank line in the middle", file + L"\r\nfilepath=<D>\\b.txt\r\nfilepathroot=<D>\r\n",
+       ListLineIssue::kLinesAfterEnd, 4},
+      {"text after blank lines", file + L"\r\n\r\n  \r\ntarget=x\r\n", ListLineIssue::kLinesAfterEnd, 6},
+  };
+  for (const auto& c : kCases) {
+    std::wstring text = c.list;
+    ReplaceAll(text, L"<D>", dir.path());
+    PackageArchive archive;
+    ListOutcome outcome = ApplyListText(text, archive);
+    EXPECT_EQ(outcome.problem, ListProblem::kListLine) << c.what;
+    EXPECT_EQ(outcome.lineIssue, c.issue) << c.what;
+    EXPECT_EQ(outcome.line, c.line) << c.what;
+    EXPECT_EQ(archive.GetEntryCount(), 0) << c.what;
+  }
+}
+
+// Bytes that are no UTF-8 text are found while decoding, with their line.
+TEST(ListFileTest, BytesThatAreNoUtf8AreRefused) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    int line;  // 0: accepted
+  } kCases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFtarget=C:\\Pak\xC3\xA9\r\n", 0},
+      {"four-byte UTF-8", "target=\xF0\x9F\x93\xA6\r\n", 0},
+      {"zero bytes at the end only", std::string("target=x\r\n\0\0", 12), 0},
+      {"UTF-16LE", std::string("t\0a\0r\0g\0e\0t\0=\0x\0\r\0\n\0", 20), 1},
+      {"UTF-16LE with its byte-order mark", std::string("\xFF\xFEt\0\r\0", 6), 1},
+      {"UTF-16BE with its byte-order mark", std::string("\xFE\xFF\0t\0\r", 6), 1},
+      {"a Latin-1 letter on line 2", "target=x\r\ntarget=C:\\Pak\xE9\r\n", 2},
+      {"an overlong slash", "target=\xC0\xAF\r\n", 1},
+      {"a surrogate", "target=\xED\xA0\x80\r\n", 1},
+      {"a sequence cut short at the end", "target=x\r\n\xE2\x82", 2},
+      {"text after a zero byte", std::string("target=x\r\n\0target=y\r\n", 22), 2},
+  };
+  for (const auto& c : kCases) {
+    int line = -1;
+    const std::wstring text = DecodeListBytes(c.bytes.data(), c.bytes.size(), &line);
+    EXPECT_EQ(line, c.line) << c.what;
+    PackageArchive archive;
+    ListOutcome outcome = ApplyListText(text, archive, line);
+    if (c.line == 0) {
+      EXPECT_EQ(outcome.problem, ListProblem::kNone) << c.what;
+    } else {
+      EXPECT_EQ(outcome.problem, ListProblem::kListLine) << c.what;
+      EXPECT_EQ(outcome.lineIssue, ListLineIssue::kNotUtf8) << c.what;
+      EXPECT_EQ(outcome.line, c.line) << c.what;
+    }
+  }
+}
+
 // method= picks the entry compression; a name the builder does not know
 // stops the list rather than building a package the user did not ask for.
 TEST(ListFileTest, MethodLine) {
@@ -90,7 +165,7 @@ TEST(ListFileTest, MethodLine) {
       {L"method=lzma\r", format::EntryMethod::kLzma, ListProblem::kNone},
       {L"method=LZMA\r\n", format::EntryMethod::kLzma, ListProblem::kNone},
       {L"method=lzma\rmethod=zlib\r", format::EntryMethod::kZlib, ListProblem::kNone},
-      {L"method=lzma\r\rmethod=zlib\r", format::EntryMethod::kLzma, ListProblem::kNone},
+      {L"method=lzma\r\rmethod=zlib\r", format::EntryMethod::kZlib, ListProblem::kListLine},
       {L"method=bzip2\r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
       {L"method=\r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
       {L"method=lzma \r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
@@ -111,11 +186,14 @@ TEST(ListFileTest, ReadingTheFile) {
   std::wstring text;
   EXPECT_EQ(ReadListFile(dir / L"missing.txt", &text), ListFileStatus::kMissing);
 
-  // UTF-8 decoded, "&amp;" replaced, a zero byte ends the text.
+  // UTF-8 decoded, "&amp;" replaced; a zero byte ends the text, and text
+  // after it is reported (its line).
   WriteBytes(dir / L"list.txt",
              std::string("target=C:\\Pak\xC3\xA9 &amp; co\\out.exe\r\n\0ignored", 42));
-  ASSERT_EQ(ReadListFile(dir / L"list.txt", &text), ListFileStatus::kRead);
+  int notUtf8Line = -1;
+  ASSERT_EQ(ReadListFile(dir / L"list.txt", &text, &notUtf8Line), ListFileStatus::kRead);
   EXPECT_EQ(text, L"target=C:\\Pak\u00e9 & co\\out.exe\r\n");
+  EXPECT_EQ(notUtf8Line, 2);
 
   // A byte-order mark is skipped: the first line keeps its key.
   WriteBytes(dir / L"bom1.txt", "\xEF\xBB\xBFtarget=only\r\n");
@@ -181,11 +259,15 @@ TEST(ListFileTest, ProblemsStopTheList) {
   EXPECT_EQ(ApplyListText(list, archive).target, dir / L"out.exe");
 }
 
-// The same file reached twice is packed once, whatever the paths; two
-// different files whose names are equal ignoring case would land on each
+// Every listed path is an entry of its own, even when it reaches a file
+// packed already: unpacked, the tree must hold it too. Only the same path
+// listed again (in other letter case where that is the same file) is one
+// entry. Two paths whose names are equal ignoring case would land on each
 // other when unpacked on Windows, so the list is refused and both are named.
+// (These cases once packed another path to the same file once, by its
+// identity, and so left files out of the package.)
 // "<D>" stands for the test folder.
-TEST(ListFileTest, OneFileTwiceIsPackedOnceTwoFilesUnderOneNameAreRefused) {
+TEST(ListFileTest, EveryPathIsAnEntryTwoPathsUnderOneNameAreRefused) {
   TempFolder dir;
   for (const wchar_t* name : {L"pkg\\setup.exe", L"pkg\\sub\\b.txt", L"one\\x.txt", L"two\\X.TXT",
                               L"three\\x.txt", L"one\\\u00e9.txt", L"two\\\u00c9.txt",
@@ -203,14 +285,18 @@ TEST(ListFileTest, OneFileTwiceIsPackedOnceTwoFilesUnderOneNameAreRefused) {
        L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\r"
        L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\r",
        {L"setup.exe"}},
-      {"another path to the same file",
+      {"the same path twice, in slashes and backslashes",
+       L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\r"
+       L"folderpath=<D>/pkg\rfolderpathroot=<D>/pkg\r",
+       {L"setup.exe", L"sub\\b.txt"}},
+      {"another path to the same file under the same name",
        L"filepath=<D>\\pkg\\sub\\b.txt\rfilepathroot=<D>\\pkg\r"
        L"filepath=<D>\\pkg\\..\\pkg\\sub\\b.txt\rfilepathroot=<D>\\pkg\\..\\pkg\r",
-       {L"sub\\b.txt"}},
+       {}, L"<D>\\pkg\\sub\\b.txt", L"<D>\\pkg\\..\\pkg\\sub\\b.txt"},
       {"a folder walk meets a file listed before under another name",
        L"filepath=<D>\\pkg\\sub\\b.txt\rfilepathroot=<D>\\pkg\\sub\r"
        L"folderpath=<D>\\pkg\rfolderpathroot=<D>\\pkg\r",
-       {L"b.txt", L"setup.exe"}},
+       {L"b.txt", L"sub\\b.txt", L"setup.exe"}},
       {"names the table does not fold",
        L"folderpath=<D>\\deseret\rfolderpathroot=<D>\r",
        {L"deseret\\\U00010400.txt", L"deseret\\\U00010428.txt"}},
@@ -281,20 +367,126 @@ TEST(ListFileTest, OneFolderHoldingBothCasesIsRefused) {
 }
 #endif
 
-TEST(ListFileTest, RootWithTrailingSeparatorAndTargetInsideAFolder) {
+TEST(ListFileTest, RootWithTrailingSeparator) {
   TempFolder dir;
   WriteBytes(dir / L"pkg\\setup.exe", "x");
-  WriteBytes(dir / L"pkg\\out.exe", "an earlier package");
-  std::wstring list =
-      L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\\\r"
-      L"folderpath=<D>\\pkg\rfolderpathroot=<D>\\pkg\rtarget=<D>\\PKG\\out.exe\r";
+  std::wstring list = L"filepath=<D>\\pkg\\setup.exe\rfilepathroot=<D>\\pkg\\\r";
   ReplaceAll(list, L"<D>", dir.path());
   PackageArchive archive;
   ListOutcome outcome = ApplyListText(list, archive);
   EXPECT_EQ(outcome.problem, ListProblem::kNone);
-  // "setup.exe", not "etup.exe"; the target is left out of the folder walk.
+  // "setup.exe", not "etup.exe".
   EXPECT_EQ(Names(archive), std::vector<std::wstring>{L"setup.exe"});
 }
+
+// A target that is an input, by any path to it, or that lies in a listed
+// folder (where the next build would pack the package) is refused before
+// anything is written, and the input keeps its bytes. (A target in a listed
+// folder was once left out of the walk by comparing its text, which missed
+// other spellings and --out.) "<D>" stands for the test folder.
+TEST(ListFileTest, ATargetThatIsAnInputIsRefused) {
+  TempFolder dir;
+  WriteBytes(dir / L"pkg\\setup.exe", "the setup");
+  WriteBytes(dir / L"pkg\\data\\a.txt", "data");
+  WriteBytes(dir / L"files\\one.bin", "one");
+  WriteBytes(dir / L"old\\previous.exe", "a package built before");
+  const std::wstring list =
+      L"filepath=<D>\\files\\one.bin\rfilepathroot=<D>\\files\r"
+      L"filepath=<D>\\old\\previous.exe\rfilepathroot=<D>\\old\r"
+      L"folderpath=<D>\\pkg\rfolderpathroot=<D>\r";
+  std::wstring slashed = dir / L"files\\one.bin";
+  for (wchar_t& c : slashed)
+    if (c == L'\\') c = L'/';
+  const struct {
+    const char* what;
+    std::wstring target;
+    ListProblem problem;
+    std::wstring input;
+  } kCases[] = {
+      {"a listed file", L"<D>\\files\\one.bin", ListProblem::kTargetIsInput, L"<D>\\files\\one.bin"},
+      {"a listed file in slashes", slashed, ListProblem::kTargetIsInput, L"<D>\\files\\one.bin"},
+      {"a listed file by another path", L"<D>\\files\\..\\files\\one.bin", ListProblem::kTargetIsInput,
+       L"<D>\\files\\one.bin"},
+#ifdef _WIN32
+      {"a listed file in capitals", L"<D>\\FILES\\ONE.BIN", ListProblem::kTargetIsInput, L"<D>\\files\\one.bin"},
+#endif
+      {"the previous package, listed", L"<D>\\old\\previous.exe", ListProblem::kTargetIsInput,
+       L"<D>\\old\\previous.exe"},
+      {"a file in a listed folder", L"<D>\\pkg\\setup.exe", ListProblem::kTargetIsInput,
+       L"<D>\\pkg\\setup.exe"},
+      {"a new file in a listed folder", L"<D>\\pkg\\out.exe", ListProblem::kTargetInFolder, L"<D>\\pkg"},
+      {"a new file in a listed subfolder, slashes", L"<D>/pkg/data/out.exe", ListProblem::kTargetInFolder,
+       L"<D>\\pkg\\data"},
+      {"beside the listed folder", L"<D>\\out.exe", ListProblem::kNone, L""},
+      {"in a folder that does not exist", L"<D>\\new\\out.exe", ListProblem::kNone, L""},
+  };
+  for (const auto& c : kCases) {
+    std::wstring text = list, target = c.target, input = c.input;
+    for (std::wstring* s : {&text, &target, &input}) ReplaceAll(*s, L"<D>", dir.path());
+    PackageArchive archive;
+    ASSERT_EQ(ApplyListText(text, archive).problem, ListProblem::kNone) << c.what;
+    ListOutcome outcome = CheckListTarget(archive, target);
+    EXPECT_EQ(outcome.problem, c.problem) << c.what;
+    EXPECT_EQ(outcome.earlierPath, input) << c.what;
+    // The assembly refuses such a target too, whoever calls it (a folder
+    // that does not exist is the builders' to make).
+    if (c.problem == ListProblem::kNone && target.find(L"new") != std::wstring::npos) continue;
+    const std::string before = test::Exists(target) ? test::ReadBytes(target) : "";
+    const int result = AssemblePackage(archive, "stub", 4, target, nullptr, nullptr, L"");
+    EXPECT_EQ(result, c.problem == ListProblem::kNone ? kResultSuccess : kResultWriteFailed) << c.what;
+    if (c.problem != ListProblem::kNone) {
+      EXPECT_EQ(test::Exists(target) ? test::ReadBytes(target) : "", before) << c.what;
+    }
+    DeleteFilePath(dir / L"out.exe");
+  }
+  EXPECT_EQ(test::ReadBytes(dir / L"files\\one.bin"), "one");
+  EXPECT_EQ(test::ReadBytes(dir / L"old\\previous.exe"), "a package built before");
+  EXPECT_EQ(test::ReadBytes(dir / L"pkg\\setup.exe"), "the setup");
+}
+
+#ifndef _WIN32
+// Links are followed and every path is an entry: a link to a packed file
+// and a hard link each get their own, so the unpacked tree holds them all.
+// A link whose target is missing stops the list naming it in the separators
+// it was listed with; a link back to a folder above it would never end.
+TEST(ListFileTest, LinksAreFollowedAndEachIsAnEntry) {
+  TempFolder dir;
+  WriteBytes(dir / L"tree\\lib\\real.so", "library");
+  WriteBytes(dir / L"tree\\conf\\a.cfg", "config");
+  auto native = [](std::wstring path) {
+    for (wchar_t& c : path)
+      if (c == L'\\') c = L'/';
+    return WideToUtf8(path);
+  };
+  ASSERT_EQ(symlink("real.so", native(dir / L"tree\\lib\\alias.so").c_str()), 0);
+  ASSERT_EQ(link(native(dir / L"tree\\lib\\real.so").c_str(), native(dir / L"tree\\hard.so").c_str()), 0);
+  ASSERT_EQ(symlink("conf", native(dir / L"tree\\etc").c_str()), 0);
+  const std::wstring tree = dir / L"tree";
+  std::wstring list = L"folderpath=" + tree + L"\rfolderpathroot=" + dir.path() + L"\r";
+  PackageArchive archive;
+  ASSERT_EQ(ApplyListText(list, archive).problem, ListProblem::kNone);
+  EXPECT_EQ(Names(archive), (std::vector<std::wstring>{L"tree\\conf\\a.cfg", L"tree\\etc\\a.cfg",
+                                                        L"tree\\lib\\alias.so", L"tree\\lib\\real.so",
+                                                        L"tree\\hard.so"}));
+
+  // Listed in slashes, a dangling link is named in slashes.
+  ASSERT_EQ(symlink("gone", native(dir / L"tree\\lib\\dangling.so").c_str()), 0);
+  const std::wstring slashed = Utf8ToWide(native(dir / L"tree").c_str(), native(dir / L"tree").size());
+  list = L"folderpath=" + slashed + L"\rfolderpathroot=" + slashed + L"\r";
+  PackageArchive dangling;
+  ListOutcome outcome = ApplyListText(list, dangling);
+  EXPECT_EQ(outcome.problem, ListProblem::kUnreadableFile);
+  EXPECT_EQ(outcome.path, slashed + L"/lib/dangling.so");
+  EXPECT_EQ(WhyCannotRead(outcome.path), L"a symbolic link whose target is missing");
+  ASSERT_EQ(unlink(native(dir / L"tree\\lib\\dangling.so").c_str()), 0);
+
+  ASSERT_EQ(symlink("..", native(dir / L"tree\\conf\\up").c_str()), 0);
+  PackageArchive loop;
+  outcome = ApplyListText(list, loop);
+  EXPECT_EQ(outcome.problem, ListProblem::kFolderLoop);
+  EXPECT_EQ(outcome.path, slashed + L"/conf/up");
+}
+#endif
 
 TEST(ListFileTest, CountAndSizeLimits) {
   TempFolder dir;

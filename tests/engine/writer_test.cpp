@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <vector>
 
+#include "common/text.h"
 #include "engine/package_archive.h"
 #include "engine/package_assembly.h"
 #include "tests/support/test_support.h"
@@ -182,7 +190,9 @@ TEST(WriterTest, AddFileRules) {
   PackageArchive other;
   EXPECT_EQ(other.TryAddFile(dir / L"root\\Setup.EXE", dir / L"root\\"), AddResult::kAdded);
   EXPECT_EQ(other.Entry(0).name, L"Setup.EXE");
-  EXPECT_EQ(other.TryAddFile(dir / L"root\\Setup.EXE", dir / L"ro"), AddResult::kAlreadyListed);
+  // The same path under a root that is no leading folder of it is refused,
+  // listed before or not.
+  EXPECT_EQ(other.TryAddFile(dir / L"root\\Setup.EXE", dir / L"ro"), AddResult::kNotBelowRoot);
   EXPECT_EQ(PackageArchive().TryAddFile(dir / L"root\\Setup.EXE", dir / L"ro"),
             AddResult::kNotBelowRoot);
   EXPECT_EQ(PackageArchive().TryAddFile(dir / L"root\\aux.h", dir / L"root"), AddResult::kUnsafeName);
@@ -289,18 +299,44 @@ TEST(WriterTest, CancelStillWritesTheTrailerAndReturns1008) {
   EXPECT_FALSE(test::Exists(dir / L"c.exe"));
 }
 
-TEST(WriterTest, FailedBuildsLeaveNoPackage) {
+// The names in `folder`, to show that no temporary file was left.
+std::vector<std::wstring> FolderNames(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  ForEachFolderItem(folder, [&](const std::wstring& name, bool) {
+    if (name != L"." && name != L"..") names.push_back(name);
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A build is written beside its target and moved over it only when
+// complete: a build that fails or is cancelled keeps the package that stood
+// there (or leaves none) and no temporary file.
+TEST(WriterTest, FailedOrCancelledBuildsKeepTheOldPackage) {
   TempFolder dir;
-  WriteBytes(dir / L"a", "a");
-  WriteBytes(dir / L"gone", "b");
+  WriteBytes(dir / L"src\\a", "a");
+  WriteBytes(dir / L"src\\gone", "b");
+  WriteBytes(dir / L"src\\big", MakeData(300000, 9, false));
+  WriteBytes(dir / L"out\\t.exe", "the previous package");
+  const std::vector<std::wstring> before = FolderNames(dir / L"out");
   PackageArchive archive;
-  archive.AddFile(dir / L"a", dir.path());
-  archive.AddFile(dir / L"gone", dir.path());
-  ASSERT_TRUE(DeleteFilePath(dir / L"gone"));
-  EXPECT_EQ(AssemblePackage(archive, kStub.data(), kStub.size(), dir / L"t.exe", nullptr, nullptr,
+  archive.AddFile(dir / L"src\\a", dir.path());
+  archive.AddFile(dir / L"src\\gone", dir.path());
+  ASSERT_TRUE(DeleteFilePath(dir / L"src\\gone"));
+  EXPECT_EQ(AssemblePackage(archive, kStub.data(), kStub.size(), dir / L"out\\t.exe", nullptr, nullptr,
                             L""),
             kResultReadFailed);
-  EXPECT_FALSE(test::Exists(dir / L"t.exe"));
+  EXPECT_EQ(ReadBytes(dir / L"out\\t.exe"), "the previous package");
+  EXPECT_EQ(FolderNames(dir / L"out"), before);
+
+  PackageArchive cancelled;
+  cancelled.AddFile(dir / L"src\\big", dir.path());
+  cancelled.Cancel();
+  EXPECT_EQ(AssemblePackage(cancelled, kStub.data(), kStub.size(), dir / L"out\\t.exe", nullptr,
+                            nullptr, L""),
+            kResultSuccess);
+  EXPECT_EQ(ReadBytes(dir / L"out\\t.exe"), "the previous package");
+  EXPECT_EQ(FolderNames(dir / L"out"), before);
 
   PackageArchive empty;
   EXPECT_EQ(AssemblePackage(empty, kStub.data(), kStub.size(), dir / L"e.exe", nullptr, nullptr,
@@ -308,10 +344,49 @@ TEST(WriterTest, FailedBuildsLeaveNoPackage) {
             kResultEmptyTable);
   EXPECT_FALSE(test::Exists(dir / L"e.exe"));
 
-  EXPECT_EQ(AssemblePackage(archive, kStub.data(), kStub.size(), dir / L"no\\such\\t.exe", nullptr,
+  // No folder to make the new file in: the failure names the target.
+  PackageArchive nowhere;
+  nowhere.AddFile(dir / L"src\\a", dir.path());
+  EXPECT_EQ(AssemblePackage(nowhere, kStub.data(), kStub.size(), dir / L"no\\such\\t.exe", nullptr,
                             nullptr, L""),
             kResultWriteFailed);
+  EXPECT_EQ(nowhere.LastWriteFailure().problem, WriteProblem::kCreateFailed);
+  EXPECT_EQ(nowhere.LastWriteFailure().path, dir / L"no\\such\\t.exe");
+  EXPECT_FALSE(nowhere.LastWriteFailure().reason.empty());
 }
+
+#ifndef _WIN32
+// A full disk, as a file size limit: the build fails with the system's
+// reason, the old package stays, and no temporary file is left.
+TEST(WriterTest, AFullDiskKeepsTheOldPackage) {
+  TempFolder dir;
+  WriteBytes(dir / L"src\\big", MakeData(400000, 10, false));
+  WriteBytes(dir / L"src\\big2", MakeData(400000, 11, false));
+  WriteBytes(dir / L"out\\t.exe", "the previous package");
+  const std::vector<std::wstring> before = FolderNames(dir / L"out");
+  for (int jobs : {1, 2}) {  // the writer on this thread, and with workers
+    PackageArchive archive;
+    archive.AddFile(dir / L"src\\big", dir.path());
+    archive.AddFile(dir / L"src\\big2", dir.path());
+    archive.SetWriteJobs(jobs);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 100000;
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int result =
+        AssemblePackage(archive, kStub.data(), kStub.size(), dir / L"out\\t.exe", nullptr, nullptr, L"");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedHandler);
+    EXPECT_EQ(result, kResultWriteFailed) << jobs;
+    EXPECT_EQ(archive.LastWriteFailure().problem, WriteProblem::kWriteFailed) << jobs;
+    EXPECT_EQ(archive.LastWriteFailure().reason, Utf8ToWide(strerror(EFBIG), strlen(strerror(EFBIG)))) << jobs;
+    EXPECT_EQ(ReadBytes(dir / L"out\\t.exe"), "the previous package") << jobs;
+    EXPECT_EQ(FolderNames(dir / L"out"), before) << jobs;
+  }
+}
+#endif
 
 TEST(WriterTest, ExistingTargetIsReplaced) {
   TempFolder dir;

@@ -273,7 +273,10 @@ TEST_F(ExtractionEndToEndTest, ADamagedStreamStartsNothingAndLeavesNothing) {
   ASSERT_NE(box, nullptr) << "no message";
   wchar_t text[512] = {};
   GetDlgItemTextW(box, 0xFFFF, text, 512);
-  EXPECT_NE(std::wstring(text).find(L"data\\broken.bin"), std::wstring::npos) << text;
+  // The package is called damaged; no entry is named as a file that cannot
+  // be written (as it once was).
+  EXPECT_NE(std::wstring(text).find(L"incomplete or damaged"), std::wstring::npos) << text;
+  EXPECT_EQ(std::wstring(text).find(L"broken.bin"), std::wstring::npos) << text;
   EXPECT_FALSE(test::Exists(target)) << "removed before the message";
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitWatchingTheValue(target)) << "the stub did not end";

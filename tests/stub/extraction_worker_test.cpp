@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/folder_chain.h"
 #include "common/unique_handle.h"
 #include "stub/resource.h"
 #include "tests/stub/extraction_test_support.h"
@@ -169,22 +170,27 @@ class PlainWindow : public ExtractionWindow {
   int finished = 0;
 };
 
-TEST(ExtractionWorkerTest, ADamagedStreamStartsNothingAndNamesTheFirstEntryNotWritten) {
+// A damaged stream means a damaged package: said so, without an entry name
+// (it once named the entry as "cannot be written"). A file that cannot be
+// written is named. Either way nothing is started.
+TEST(ExtractionWorkerTest, ADamagedStreamOrAFileNotWrittenStartsNothing) {
   const std::string damaged = "\x78\x9c this is no deflate stream";
   struct Case {
     const char* label;
     std::vector<RawEntry> entries;  // extracted last first
-    const wchar_t* named;           // null: the extraction succeeds
+    UINT message;                   // 0: the extraction succeeds
+    std::vector<std::wstring> named;
+    const wchar_t* inTheWay = nullptr;  // a folder made where this entry's file goes
   };
   const Case cases[] = {
       {"one damaged entry",
        {{u"setup.exe", "setup"}, {u"data\\broken.bin", damaged, true}, {u"Widget1.00.AppNameFile", ""}},
-       L"data\\broken.bin"},
-      {"the first damaged in extraction order",
-       {{u"setup.exe", damaged, true}, {u"a.bin", "a"}, {u"b.bin", damaged, true}},
-       L"b.bin"},
-      {"intact, with a special entry", {{u"setup.exe", "setup"}, {u"Widget1.00.AppNameFile", ""}},
-       nullptr},
+       IDS_DAMAGED, {}},
+      {"two damaged entries",
+       {{u"setup.exe", damaged, true}, {u"a.bin", "a"}, {u"b.bin", damaged, true}}, IDS_DAMAGED, {}},
+      {"a file that cannot be written",
+       {{u"setup.exe", "setup"}, {u"a.bin", "a"}}, IDS_EXTRACTION_FAILED, {L"a.bin"}, L"a.bin"},
+      {"intact, with a special entry", {{u"setup.exe", "setup"}, {u"Widget1.00.AppNameFile", ""}}, 0, {}},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -196,6 +202,7 @@ TEST(ExtractionWorkerTest, ADamagedStreamStartsNothingAndNamesTheFirstEntryNotWr
     run.job.cleanupRoot = FindCleanupRoot(run.job.targetFolder);
     run.job.deleteAfterInstall = false;
     run.environment = {CountingLaunch, {runOnce.get(), {Ticks, Pause}, L"test"}};
+    if (c.inTheWay) ASSERT_TRUE(CreateFolderChain(run.job.targetFolder + L"\\" + c.inTheWay)) << c.label;
     PlainWindow window;
     run.window = &window;
     g_launches = 0;
@@ -203,7 +210,7 @@ TEST(ExtractionWorkerTest, ADamagedStreamStartsNothingAndNamesTheFirstEntryNotWr
     const HandOffResult result = RunExtractionWorker(run);
 
     EXPECT_EQ(window.finished, 1) << c.label;
-    if (c.named == nullptr) {
+    if (c.message == 0) {
       EXPECT_EQ(result, HandOffResult::kFilesKept) << c.label;
       EXPECT_EQ(g_launches.load(), 1) << c.label;
       EXPECT_EQ(window.shownId, 0u) << c.label;
@@ -211,8 +218,8 @@ TEST(ExtractionWorkerTest, ADamagedStreamStartsNothingAndNamesTheFirstEntryNotWr
     }
     EXPECT_EQ(result, HandOffResult::kExtractionFailed) << c.label;
     EXPECT_EQ(g_launches.load(), 0) << c.label;
-    EXPECT_EQ(window.shownId, static_cast<UINT>(IDS_EXTRACTION_FAILED)) << c.label;
-    EXPECT_EQ(window.shownArgs, std::vector<std::wstring>{c.named}) << c.label;
+    EXPECT_EQ(window.shownId, c.message) << c.label;
+    EXPECT_EQ(window.shownArgs, c.named) << c.label;
     EXPECT_FALSE(test::Exists(temp / L"unpack")) << c.label << ": files kept only after a run";
   }
 }

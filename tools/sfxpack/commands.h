@@ -16,7 +16,8 @@ enum ExitCode : int {
   kExitNothingToPack = 6, // the list names no file that could be packed, or no target
   kExitListRefused = 7,   // the list names a file a package cannot hold, a bad root, two
                           // files whose names differ only in letter case, or an unknown
-                          // method
+                          // method; a line is not read as written; the target is an
+                          // input or in a listed folder; the package would pass 2 GiB
 };
 
 // `splashPath` empty: no splash; otherwise the GIF goes into the stub as
@@ -33,6 +34,9 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
 // whether its table can be read.
 int ListCommand(const std::wstring& package, bool json);
 int VerifyCommand(const std::wstring& package, bool json);
-int ExtractCommand(const std::wstring& package, const std::wstring& folder);
+// Checks the whole package, then extracts into `folder` new files only
+// (`replaceFiles`: regular files already there are replaced); nothing is
+// written when a file or a link is in the way.
+int ExtractCommand(const std::wstring& package, const std::wstring& folder, bool replaceFiles);
 
 }  // namespace sfx::pack

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/file_layer.h"
+#include "common/interrupt_cleanup.h"
 #include "common/text.h"
 #include "tools/sfxpack/commands.h"
 #include "tools/sfxpack/console.h"
@@ -61,8 +62,10 @@ const CommandHelp kCommands[] = {
      L"      check marker, version, position and checksum; say whether the package\n"
      L"      is signed (the signature itself is checked by a signing tool)\n"},
     {L"extract",
-     L"  sfxpack extract PACKAGE DIR\n"
-     L"      extract the regular entries as the package itself would\n"},
+     L"  sfxpack extract [--overwrite] PACKAGE DIR\n"
+     L"      check the package, then extract the regular entries as new files\n"
+     L"      (--overwrite replaces regular files already there; links are never\n"
+     L"      followed)\n"},
     {L"--version",
      L"  sfxpack --version\n"
      L"      print the version\n"},
@@ -71,8 +74,10 @@ const CommandHelp kCommands[] = {
 const wchar_t kExitCodesHelp[] =
     L"exit codes: 0 ok, 2 usage, 3 input unreadable, 4 damaged package,\n"
     L"            5 write failed, 6 nothing to pack, 7 list refused (a name, size,\n"
-    L"            count or root line a package cannot hold, or two files whose\n"
-    L"            names differ only in letter case)";
+    L"            count or root line a package cannot hold, two files whose\n"
+    L"            names differ only in letter case, a line not read as written,\n"
+    L"            a target that is an input or in a listed folder, a package\n"
+    L"            over 2 GiB)";
 
 const CommandHelp* FindCommand(const std::wstring& name) {
   for (const CommandHelp& command : kCommands)
@@ -191,6 +196,8 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
       else return Usage(command, L"unexpected argument: " + args[i]);
     }
     if (list.empty()) return Usage(command, L"build needs LISTFILE");
+    // Ctrl-C or a time-out's SIGTERM leave no half-written package file.
+    sfx::RemoveTemporaryFileOnInterrupt();
     std::wstring stubPath;
     const int picked = PickStub(stub, stubVariable, archGiven ? &arch : nullptr, &stubPath);
     if (picked != kExitOk) return picked;
@@ -203,7 +210,15 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
       return command == L"list" ? ListCommand(package, json) : VerifyCommand(package, json);
     }
   }
-  if (command == L"extract" && args.size() == 3) return ExtractCommand(args[1], args[2]);
+  if (command == L"extract") {
+    std::vector<std::wstring> operands;
+    bool replaceFiles = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == L"--overwrite") replaceFiles = true;
+      else operands.push_back(args[i]);
+    }
+    if (operands.size() == 2) return ExtractCommand(operands[0], operands[1], replaceFiles);
+  }
   if (FindCommand(command)) return Usage(command, L"wrong arguments for " + command);
   return Usage(L"", L"unknown command: " + command);
 }

@@ -1,6 +1,7 @@
 #include "tools/sfxpack/package_report.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "common/file_layer.h"
 #include "engine/entry_names.h"
@@ -26,6 +27,31 @@ bool StubHasSplash(const std::wstring& package, const std::vector<PackageEntry>&
          HasSplash(stub.data(), stub.size());
 }
 
+// The version field as text; units that are no printable ASCII as \uXXXX.
+std::wstring VersionForMessage(const std::array<char16_t, format::kVersionUnits>& version) {
+  std::wstring text = L"\"";
+  for (char16_t unit : version) {
+    if (unit >= 0x20 && unit < 0x7F) {
+      text += static_cast<wchar_t>(unit);
+    } else {
+      wchar_t escaped[8];
+      swprintf(escaped, 8, L"\\u%04X", static_cast<unsigned>(unit));
+      text += escaped;
+    }
+  }
+  return text + L"\"";
+}
+
+std::wstring KnownVersions() {
+  std::wstring text;
+  for (format::EntryMethod method :
+       {format::EntryMethod::kZlib, format::EntryMethod::kLzmaWithoutFilter, format::EntryMethod::kLzma}) {
+    if (!text.empty()) text += L", ";
+    for (const char16_t* unit = format::VersionText(method); *unit != 0; ++unit) text += static_cast<wchar_t>(*unit);
+  }
+  return text;
+}
+
 void NumberOrNull(JsonWriter& json, int64_t value) {
   if (value >= 0) json.Number(value);
   else json.Null();
@@ -42,7 +68,8 @@ std::wstring DescribeLoad(const LoadReport& report, int code) {
     case LoadIssue::kNoMarker:
       return L"no package marker in the last 9999 bytes (not a package, or cut short)";
     case LoadIssue::kBadVersion:
-      return L"the format version is not 1.10";
+      return L"the format version is " + VersionForMessage(report.version) +
+             L", which this reader does not know (it reads " + KnownVersions() + L")";
     case LoadIssue::kPositionMismatch:
       return L"position mismatch: the trailer says " + std::to_wstring(report.storedPosition) +
              L", it begins at " + std::to_wstring(report.positionOffset) +

@@ -10,28 +10,7 @@ work=$(cd "$work" && pwd -P)  # as the program finds its own path
 passed=0
 failed=0
 
-source "$(dirname "$0")/../../../scripts/win_path.sh"  # win PATH
-winpath() { if [ -n "$runner" ]; then win "$1"; else printf '%s' "$1"; fi; }
-# Under a loaded Wine a program very rarely fails to start at all (an error
-# code, no output): that case is run once more, and said so.
-run() {
-  local code
-  $runner "$tool" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null; code=$?
-  if [ -n "$runner" ] && [ $code -ne 0 ] && [ ! -s "$work/stdout" ] && [ ! -s "$work/stderr" ]; then
-    echo "note: $runner ended with $code before sfxpack printed anything; running it once more"
-    $runner "$tool" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null; code=$?
-  fi
-  echo $code >"$work/code"
-}
-check() {  # description, expected exit code, [text expected in stdout+stderr]
-  local code; code=$(cat "$work/code")
-  if [ "$code" = "$2" ] && { [ -z "${3:-}" ] || grep -qF -- "$3" "$work/stdout" "$work/stderr"; }; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $1 (exit $code, expected $2${3:+, text '$3'})"; cat "$work/stdout" "$work/stderr"
-  fi
-}
+source "$(dirname "$0")/sfxpack_test_lib.sh"  # winpath, run, check
 
 mkdir -p "$work/src/data/sub" "$work/out"
 printf 'MZ fake stub' >"$work/stub.exe"
@@ -57,15 +36,16 @@ check "extract" 0
 cmp -s "$work/src/data/sub/blob.bin" "$work/out/x/data/sub/blob.bin" && [ ! -e "$work/out/x/Demo.AppNameFile" ] \
   && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: extracted files differ"; }
 
-# Damaged data in one entry: the others are written, the message names it.
+# Damaged data in one entry: extract checks the whole package first and
+# writes nothing. (It once wrote the other entries and named the damaged
+# one; the engine's tests cover an entry that fails on its own.)
 run list --json "$(winpath "$work/pkg.exe")"
 blob_at=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1], encoding='utf-8'))['entries'][1]['dataOffset'])" "$work/stdout")
 cp "$work/pkg.exe" "$work/damaged.exe"
 head -c 4000 /dev/zero | dd of="$work/damaged.exe" bs=1 seek=$((blob_at + 1000)) conv=notrunc 2>/dev/null
 run extract "$(winpath "$work/damaged.exe")" "$(winpath "$work/out/damaged")"
-check "damaged entry data names the entry and why" 5 "entry 1 (data\\sub\\blob.bin) could not be extracted"
-grep -qF "compressed data is damaged" "$work/stderr" && cmp -s "$work/src/data/note.txt" "$work/out/damaged/data/note.txt" \
-  && [ ! -e "$work/out/damaged/data/sub/blob.bin" ] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: damaged entry"; cat "$work/stderr"; }
+check "damaged entry data: nothing extracted" 4 "checksum mismatch"
+[ ! -e "$work/out/damaged" ] && passed=$((passed + 1)) || { failed=$((failed + 1)); echo "FAIL: damaged package wrote files"; }
 
 run build "$(winpath "$work/list.txt")" --stub "$(winpath "$work/stub.exe")" --out "$(winpath "$work/other.exe")"
 check "--out overrides the target" 0 "other.exe"
