@@ -35,6 +35,8 @@ builder|9|57344|warning|C:\pkg\payload\file513.dat
 builder|10|57344|warning|C:\pkg\payload\disk.img
 builder|11|57344|warning|C:\pkg\wizstart.exe
 builder|12|57344|warning|C:\pkg\payload\readme.txt|C:\pkg\docs\README.TXT
+builder|13|57344|warning|C:\pkg\sfxbuild.txt|7
+builder|14|57344|warning|C:\pkg\out\Setup.exe|C:\pkg\out
 stub|15|57344|error
 stub|16|57344|warning|Corvanta 12|C:\users\root\Temp\Corvanta 12|#160500000
 stub|18|57344|question
