@@ -13,7 +13,9 @@ echo "== processor of the stub each builder carries"
 python3 scripts/check_stub_machine.py build/win64/builder/sfxbuild.exe amd64 || status=1
 python3 scripts/check_stub_machine.py build/win32/builder/sfxbuild.exe i386 || status=1
 echo "== stub size: every package starts with it"
-stub_limit=204800
+# 240 KiB: switches for unattended runs, work by handle and the memory budget
+# took the stub past its former 200 KiB; this keeps further growth in sight.
+stub_limit=245760
 for arch in win64 win32; do
   size=$(stat -c %s build/$arch/stub/sfxstub.exe)
   echo "build/$arch/stub/sfxstub.exe: $size bytes (limit $stub_limit)"
