@@ -105,6 +105,7 @@ if [ -z "$runner" ]; then
   head -c 30000000 /dev/urandom >"$work/src/data/large.bin"
   crlf "folderpath=$work/src" "folderpathroot=$work" "target=$work/out/pkg.exe" >"$work/large.txt"
   old=$(sha256sum <"$work/out/pkg.exe")
+  cp "$work/out/pkg.exe" "$work/pkg.before-interrupts"
   for delay in 0.01 0.05 0.1 0.2 0.3 0.5 0.8; do
     for signal in INT TERM; do
       "$tool" build "$work/large.txt" --stub "$work/stub.exe" --jobs 2 >/dev/null 2>&1 &
@@ -114,15 +115,19 @@ if [ -z "$runner" ]; then
       wait "$pid"; code=$?
       now=$(sha256sum <"$work/out/pkg.exe")
       left=$(find "$work/out" -name '*.tmp')
-      if [ -z "$left" ] && { [ "$now" = "$old" ] || { [ $code -eq 0 ] && "$tool" verify "$work/out/pkg.exe" >/dev/null; }; }; then
+      # A signal that comes after the rename finds the build done: the new
+      # package is whole (exit 0, or the signal's own code).
+      if [ -z "$left" ] && { [ "$now" = "$old" ] || "$tool" verify "$work/out/pkg.exe" >/dev/null; }; then
         pass
       else
         fail "SIG$signal after ${delay}s: exit $code, left '$left', package $([ "$now" = "$old" ] && echo kept || echo changed)"
       fi
       # A build that finished first replaced it soundly; start the next from the old one.
-      [ "$now" = "$old" ] || { cp "$work/out/pkg.exe" "$work/out/newer.exe"; old=$now; }
+      [ "$now" = "$old" ] || old=$now
     done
   done
+  # The steps below extract the package built before these.
+  cp "$work/pkg.before-interrupts" "$work/out/pkg.exe"
   rm -f "$work/out/newer.exe"
   # A full disk (a file size limit): the system's reason, the old package kept.
   old=$(sha256sum <"$work/out/pkg.exe")

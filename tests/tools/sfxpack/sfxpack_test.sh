@@ -228,13 +228,13 @@ help_case() {  # description, expected exit code, text expected, text not expect
     failed=$((failed + 1)); echo "FAIL: $description prints '$absent'"
   fi
 }
-help_case "help" 0 "sfxpack extract PACKAGE DIR" "see sfxpack" --help
+help_case "help" 0 "sfxpack extract [--overwrite] PACKAGE DIR" "see sfxpack" --help
 grep -qF "sfxpack build LISTFILE" "$work/stdout" && passed=$((passed + 1)) ||
   { failed=$((failed + 1)); echo "FAIL: --help lacks build"; }
 help_case "list --help is list's help" 0 "sfxpack list [--json] PACKAGE" "sfxpack build" list --help
 help_case "verify's help has --json" 0 "--json: one JSON document" "sfxpack list" verify --json -h
 help_case "--help after a build's arguments" 0 "LISTFILE - reads" "sfxpack verify" build list.txt --out x.exe --help
-help_case "help COMMAND" 0 "sfxpack extract PACKAGE DIR" "sfxpack verify" help extract
+help_case "help COMMAND" 0 "sfxpack extract [--overwrite] PACKAGE DIR" "sfxpack verify" help extract
 help_case "unknown command" 2 "see sfxpack --help" "usage:" frobnicate
 help_case "a command's wrong arguments" 2 "see sfxpack list --help" "usage:" list a.exe b.exe
 help_case "a build option's bad value" 2 "see sfxpack build --help" "usage:" build list.txt --jobs 0
