@@ -26,8 +26,10 @@ TEST_F(HandOffTest, PassesTheArgumentsAndTakesTheSetupProgramsExitCode) {
     EXPECT_EQ(result, HandOffResult::kFilesRemoved);
     EXPECT_EQ(g_launch.calls, 1);
     EXPECT_EQ(g_launch.arguments, arguments) << "as given, after the program's path";
-    // The removal command names the folder and nothing of the command line.
-    EXPECT_EQ(g_launch.valueText, L"cmd.exe /C  RD /S /Q \"" + job.targetFolder + L"\"");
+    // The folder is held from creation to removal: no command is left while
+    // the setup program runs (only for what stays afterwards), so nothing of
+    // the command line can reach one.
+    EXPECT_EQ(g_launch.valueText, L"");
     EXPECT_EQ(ExitCodeOfHandOff(result, job), setupCode);
     EXPECT_FALSE(test::Exists(job.cleanupRoot));
   }
