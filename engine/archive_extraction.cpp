@@ -7,6 +7,7 @@
 #include "engine/package_archive.h"
 #include "engine/package_format.h"
 #include "engine/parallel_extraction.h"
+#include "engine/solid_extraction.h"
 
 namespace sfx {
 
@@ -43,6 +44,8 @@ int PackageArchive::ExtractAll(const std::wstring& destination, ProgressCallback
   storedCallback_ = callback;
   storedContext_ = context;
 
+  if (parsed_.method == format::EntryMethod::kSolidLzma)
+    return SolidExtraction(*this, folder).ExtractAll(extractJobs_ > 0 ? extractJobs_ : ProcessorCount());
   int regular = 0;
   for (int k = 0; k < entryCount_; ++k) regular += IsRegularEntryName(entries_[k].name) ? 1 : 0;
   const int jobs = extractJobs_ > 0 ? extractJobs_ : ProcessorCount();
@@ -82,6 +85,7 @@ int PackageArchive::ExtractEntry(int index, const std::wstring& destination) {
   int loaded = PrepareExtraction(&folder);
   if (loaded != kResultSuccess) return loaded;
   if (index < 0 || index >= entryCount_) return kResultWriteFailed;
+  if (parsed_.method == format::EntryMethod::kSolidLzma) return SolidExtraction(*this, folder).ExtractEntry(index);
   int64_t packedAfter = 0;
   for (int k = index + 1; k < entryCount_; ++k) packedAfter += entries_[k].compressedSize;
   DecodeBuffers buffers;

@@ -39,7 +39,7 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
     if (callback) callback(kProgressEntryStart, &entry, context);
     int64_t offset = file.Position();
     if (offset < 0 || offset > format::kMaxOffset) return kResultWriteFailed;
-    entry.dataOffset = static_cast<int32_t>(offset);
+    entry.dataOffset = offset;
 
     int64_t compressed = 0;
     int64_t reported = 0;
@@ -62,10 +62,10 @@ int PackageArchive::WriteEntriesInParallel(File& file, int jobs, ProgressCallbac
       if (piece.kind == CompressedPiece::kEnd) break;
     }
     if (offset + compressed > format::kMaxOffset) return kResultWriteFailed;
-    entry.compressedSize = static_cast<int32_t>(compressed);
+    entry.compressedSize = compressed;
     // The table must describe the stream exactly, even when the source
     // changed size after it was measured.
-    if (!IsCancelled()) entry.unpackedSize = static_cast<int32_t>(packed);
+    if (!IsCancelled()) entry.unpackedSize = packed;
     if (callback) callback(kProgressEntryDone, &entry, context);
     sizesBefore += static_cast<uint32_t>(entry.unpackedSize);
   }

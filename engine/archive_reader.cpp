@@ -177,15 +177,19 @@ int PackageArchive::ParseTrailerAndTable() {
   const int32_t count = trailer.count;
   parsed_.method = trailer.method;
   if (count == 0) return Fail(LoadIssue::kEmptyTable, kResultEmptyTable);
+  if (trailer.method == format::EntryMethod::kSolidLzma) {
+    if (count < 0 || count > kMaxSolidEntries) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
+    return UseSolidTable(tail, trailer.tableEnd, count);
+  }
   if (count < 0 || count > kMaxEntries) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
 
   // Records backwards from the count.
+  entries_.assign(static_cast<size_t>(count), PackageEntry{});
   int64_t cursor = trailer.tableEnd;
   for (int k = count - 1; k >= 0; --k) {
     format::EntryRecord record;
     if (!format::DecodeRecordBefore(tail, &cursor, &record)) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
     PackageEntry& entry = entries_[k];
-    entry = PackageEntry{};
     entry.name = FromUtf16(record.name.data(), record.name.size());
     entry.dataOffset = record.dataOffset;
     entry.unpackedSize = record.unpackedSize;
@@ -198,6 +202,47 @@ int PackageArchive::ParseTrailerAndTable() {
         int64_t{entry.dataOffset} + entry.compressedSize > cursor)
       return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
   }
+  parsed_.count = count;
+  return kResultSuccess;
+}
+
+// The tables of a solid package, checked by their codec; each entry's
+// compressed size is its share of its group's packed bytes.
+int PackageArchive::UseSolidTable(format::ArchiveBytes& bytes, int64_t tableEnd, int count) {
+  format::SolidTable table;
+  if (!format::DecodeSolidTable(bytes, tableEnd, count, &table)) return Fail(LoadIssue::kDamagedTable, kResultNoMarker);
+  entries_.assign(static_cast<size_t>(count), PackageEntry{});
+  for (int k = 0; k < count; ++k) {
+    const format::SolidEntryRecord& record = table.entries[static_cast<size_t>(k)];
+    PackageEntry& entry = entries_[static_cast<size_t>(k)];
+    entry.name = FromUtf16(record.name.data(), record.name.size());
+    entry.unpackedSize = record.unpackedSize;
+    entry.group = static_cast<int>(record.group);
+    entry.groupOffset = record.groupOffset;
+    entry.crc = record.crc;
+    entry.x86Filtered = (record.flags & format::kSolidX86Filtered) != 0;
+    entry.dataOffset = table.groups[record.group].dataOffset;
+  }
+  for (size_t g = 0; g < table.groups.size(); ++g) {
+    const format::GroupRecord& group = table.groups[g];
+    int64_t shared = 0;
+    const std::vector<int>& members = table.members[g];
+    for (size_t m = 0; m < members.size(); ++m) {
+      PackageEntry& entry = entries_[static_cast<size_t>(members[m])];
+      // The last member takes what the rounding left, so the shares add up;
+      // none goes below zero.
+      const int64_t left = group.packedSize - shared;
+      int64_t share = left;
+      if (m + 1 < members.size() && group.unpackedSize > 0)
+        share = std::min<int64_t>(left, static_cast<int64_t>(static_cast<double>(group.packedSize) *
+                                                             static_cast<double>(entry.unpackedSize) /
+                                                             static_cast<double>(group.unpackedSize)));
+      entry.compressedSize = share;
+      shared += entry.compressedSize;
+    }
+  }
+  groups_ = std::move(table.groups);
+  groupMembers_ = std::move(table.members);
   parsed_.count = count;
   return kResultSuccess;
 }

@@ -61,10 +61,11 @@ AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::
     for (const SourceRecord& earlier : sources_)
       if (earlier.identityKnown && earlier.identity == record.identity)
         return AddResult::kAlreadyListed;
-  if (entryCount_ >= kMaxEntries) return AddResult::kTableFull;
+  const bool solid = writeMethod_ == format::EntryMethod::kSolidLzma;
+  if (entryCount_ >= (solid ? kMaxSolidEntries : kMaxEntries)) return AddResult::kTableFull;
   int64_t length = source.IsOpen() ? source.Length() : -1;
   if (length < 0) return AddResult::kCannotOpen;
-  if (length > kMaxOffset) return AddResult::kTooLarge;
+  if (length > (solid ? format::kMaxSolidPackage : kMaxOffset)) return AddResult::kTooLarge;
   // Two different files whose names differ only in case (from a case-sensitive
   // folder, or from two roots): Windows would unpack the second over the first.
   for (int i = 0; i < entryCount_; ++i) {
@@ -73,8 +74,9 @@ AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::
       return AddResult::kNameClash;
     }
   }
-  PackageEntry& entry = entries_[entryCount_];
-  entry.unpackedSize = static_cast<int32_t>(length);
+  entries_.resize(static_cast<size_t>(entryCount_) + 1);
+  PackageEntry& entry = entries_.back();
+  entry.unpackedSize = length;
   entry.sourcePath = path;
   entry.name = std::move(name);
   sources_.push_back(std::move(record));
@@ -110,10 +112,11 @@ AddProblem PackageArchive::AddFolder(const std::wstring& folder, const std::wstr
 
 int64_t PackageArchive::RefreshSizes() {
   int64_t total = 0;
+  const int64_t largest = writeMethod_ == format::EntryMethod::kSolidLzma ? format::kMaxSolidPackage : kMaxOffset;
   for (int i = 0; i < entryCount_; ++i) {
     uint64_t size = 0;
-    if (FindFileSize(entries_[i].sourcePath, &size) && size <= static_cast<uint64_t>(kMaxOffset)) {
-      entries_[i].unpackedSize = static_cast<int32_t>(size);
+    if (FindFileSize(entries_[i].sourcePath, &size) && size <= static_cast<uint64_t>(largest)) {
+      entries_[i].unpackedSize = static_cast<int64_t>(size);
       total += static_cast<int64_t>(size);
     }
   }
@@ -121,6 +124,7 @@ int64_t PackageArchive::RefreshSizes() {
 }
 
 int PackageArchive::WriteArchive(File& file, ProgressCallback callback, void* context) {
+  if (writeMethod_ == format::EntryMethod::kSolidLzma) return WriteSolidArchive(file, callback, context);
   int jobs = ResolveJobs(writeJobs_);
   if (writeMethod_ == format::EntryMethod::kLzma && jobs > kMaxLzmaJobs) jobs = kMaxLzmaJobs;
   int result = jobs > 1 && entryCount_ > 1 ? WriteEntriesInParallel(file, jobs, callback, context)
@@ -150,7 +154,7 @@ int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t 
   PackageEntry& entry = entries_[index];
   int64_t offset = file.Position();
   if (offset < 0 || offset > kMaxOffset) return kResultWriteFailed;  // past what the format holds
-  entry.dataOffset = static_cast<int32_t>(offset);
+  entry.dataOffset = offset;
   currentEntrySize_ = source.Length();
 
   // Writes straight into the package and reports each step.
@@ -191,10 +195,10 @@ int PackageArchive::WriteEntryData(File& file, int index, File& source, int64_t 
       return kResultWriteFailed;
   }
   if (offset + done.produced > kMaxOffset) return kResultWriteFailed;
-  entry.compressedSize = static_cast<int32_t>(done.produced);
+  entry.compressedSize = done.produced;
   // The table must describe the stream exactly, even when the source
   // changed size after it was measured.
-  if (done.outcome == EntryCompression::kDone) entry.unpackedSize = static_cast<int32_t>(done.consumed);
+  if (done.outcome == EntryCompression::kDone) entry.unpackedSize = done.consumed;
   return kResultSuccess;
 }
 
@@ -202,11 +206,19 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
   std::vector<unsigned char> bytes;
   for (int j = 0; j < entryCount_ && !IsCancelled(); ++j) {
     const PackageEntry& entry = entries_[j];
-    format::AppendRecord({entry.dataOffset, entry.unpackedSize, entry.compressedSize, ToUtf16(entry.name)},
+    format::AppendRecord({static_cast<int32_t>(entry.dataOffset), static_cast<int32_t>(entry.unpackedSize),
+                          static_cast<int32_t>(entry.compressedSize), ToUtf16(entry.name)},
                          &bytes);
   }
-  format::AppendTableEnd(entryCount_, writeMethod_, &bytes);
-  if (!file.Write(bytes.data(), bytes.size())) return kResultWriteFailed;
+  return WriteTableEndAndSum(file, &bytes, kMaxOffset);
+}
+
+// Appends `*bytes` (the table), the count, version and marker, then the
+// checksum and the position, which must lie at or below `largestPosition`.
+int PackageArchive::WriteTableEndAndSum(File& file, std::vector<unsigned char>* bytes,
+                                        int64_t largestPosition) {
+  format::AppendTableEnd(entryCount_, writeMethod_, bytes);
+  if (!file.Write(bytes->data(), bytes->size())) return kResultWriteFailed;
 
   // The checksum covers everything written so far, the stub image included.
   int64_t end = file.Position();
@@ -217,7 +229,7 @@ int PackageArchive::WriteTableAndTrailer(File& file) {
   const uint32_t sum = byteSum.Value();
 
   int64_t positionOffset = end + format::kChecksumSize;
-  if (positionOffset > kMaxOffset) return kResultWriteFailed;
+  if (positionOffset > largestPosition) return kResultWriteFailed;
   unsigned char tail[format::kChecksumSize + format::kPositionSize];
   format::EncodeSumAndPosition(sum, positionOffset, tail);
   if (!file.Write(tail, sizeof tail)) return kResultWriteFailed;

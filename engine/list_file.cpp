@@ -117,7 +117,7 @@ struct ListItem {
 
 }  // namespace
 
-ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive) {
+ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive, const format::EntryMethod* method) {
   // All lines first: the target must be known before a folder is walked.
   ListOutcome outcome;
   std::vector<ListItem> items;
@@ -139,12 +139,16 @@ ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive) {
       methodLine = line;
     }
   }
-  if (!methodLine.empty()) {
+  // The method comes first: it sets how many files and how large a file the
+  // package may hold.
+  if (method) {
+    archive.SetEntryMethod(*method);
+  } else if (!methodLine.empty()) {
     const std::wstring name = methodLine.substr(wcslen(L"method="));
     if (EqualsNoCase(name, L"zlib")) {
       archive.SetEntryMethod(format::EntryMethod::kZlib);
     } else if (EqualsNoCase(name, L"lzma")) {
-      archive.SetEntryMethod(format::EntryMethod::kLzma);
+      archive.SetEntryMethod(format::EntryMethod::kSolidLzma);
     } else {
       outcome.problem = ListProblem::kUnknownMethod;
       outcome.path = methodLine;

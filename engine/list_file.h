@@ -61,7 +61,9 @@ struct ListOutcome {
 
 // Applies the list text to `archive`: its entry method, and every file of
 // every "filepath=" and "folderpath=" line, in list order; a folder walk
-// leaves out the target itself. Stops at the first problem.
-ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive);
+// leaves out the target itself. Stops at the first problem. `method`, when
+// given, takes the place of the list's method line (a command line's choice).
+ListOutcome ApplyListText(const std::wstring& text, PackageArchive& archive,
+                          const format::EntryMethod* method = nullptr);
 
 }  // namespace sfx

@@ -8,91 +8,14 @@
 #include <vector>
 #include <memory>
 
-#include "engine/lzma_allocator.h"
-#include "engine/x86_filter.h"
+#include "engine/lzma_window.h"
+#include "engine/filtered_output.h"
 
 extern "C" {
 #include "LzmaDec.h"
 }
 
 namespace sfx {
-
-namespace {
-
-// Owns the decoder's probability tables and the window it decodes into.
-class Decoder {
- public:
-  Decoder() { LzmaDec_Construct(&state_); }
-  ~Decoder() {
-    LzmaDec_FreeProbs(&state_, LzmaHeapAllocator());
-    std::free(window_);
-  }
-  Decoder(const Decoder&) = delete;
-  Decoder& operator=(const Decoder&) = delete;
-
-  // False for properties the decoder does not take, or no memory.
-  bool Start(const unsigned char* properties, size_t windowBytes) {
-    if (LzmaDec_AllocateProbs(&state_, properties, format::kLzmaPropertiesSize,
-                              LzmaHeapAllocator()) != SZ_OK)
-      return false;
-    window_ = static_cast<Byte*>(std::malloc(windowBytes));
-    if (!window_) return false;
-    state_.dic = window_;
-    state_.dicBufSize = windowBytes;
-    LzmaDec_Init(&state_);
-    return true;
-  }
-  CLzmaDec& state() { return state_; }
-
- private:
-  CLzmaDec state_;
-  Byte* window_ = nullptr;
-};
-
-// Writes decoded bytes, undoing the x86 filter on a copy where the entry
-// is filtered (the window itself must stay as decoded: later matches copy
-// from it), and keeps the CRC-32 of what was written.
-class FilteredOutput {
- public:
-  FilteredOutput(OutputFile& output, std::vector<unsigned char>& staging, bool filtered)
-      : output_(output), staging_(staging), filtered_(filtered) {}
-
-  bool Write(const unsigned char* data, size_t size) {
-    if (!filtered_) return Emit(data, size);
-    while (size > 0) {
-      const size_t take = std::min(size, staging_.size() - held_);
-      std::memcpy(staging_.data() + held_, data, take);
-      data += take;
-      size -= take;
-      const size_t filled = held_ + take;
-      const size_t done = filter_.Convert(staging_.data(), filled);
-      if (!Emit(staging_.data(), done)) return false;
-      held_ = filled - done;
-      std::memmove(staging_.data(), staging_.data() + done, held_);
-    }
-    return true;
-  }
-  // The stream's last bytes, too short for an instruction, go out as they are.
-  bool Finish() { return Emit(staging_.data(), held_); }
-  uint32_t crc() const { return crc_; }
-
- private:
-  bool Emit(const unsigned char* data, size_t size) {
-    if (size == 0) return true;
-    if (!output_.Write(data, size)) return false;
-    crc_ = static_cast<uint32_t>(crc32(crc_, data, static_cast<uInt>(size)));
-    return true;
-  }
-
-  OutputFile& output_;
-  std::vector<unsigned char>& staging_;
-  const bool filtered_;
-  X86Filter filter_{X86Filter::kDecode};
-  size_t held_ = 0;
-  uint32_t crc_ = static_cast<uint32_t>(crc32(0, nullptr, 0));
-};
-
-}  // namespace
 
 EntryProblem DecodeLzmaEntry(format::EntryMethod method, ByteSource& source, const PackageEntry& entry,
                              OutputFile& output, DecodeBuffers& buffers,
@@ -122,11 +45,11 @@ EntryProblem DecodeLzmaEntry(format::EntryMethod method, ByteSource& source, con
   constexpr int64_t kSmallestWindow = 4096;
   const size_t windowBytes = static_cast<size_t>(std::max<int64_t>(
       kSmallestWindow, std::min<int64_t>(dictionary, span.unpackedSize)));
-  Decoder decoder;
+  LzmaWindowDecoder decoder;
   // Bad properties, or no memory for the window.
   if (!decoder.Start(properties, windowBytes)) return EntryProblem::kDamagedStream;
   CLzmaDec& state = decoder.state();
-  FilteredOutput sink(output, buffers.unpacked, filter == format::kLzmaX86Filter);
+  FilteredOutput sink(&output, buffers.unpacked, filter == format::kLzmaX86Filter);
 
   const int64_t streamSize = span.compressedSize - headerSize - format::kLzmaCheckSize;
   int64_t readAt = span.offset + headerSize;

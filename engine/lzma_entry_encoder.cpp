@@ -177,6 +177,12 @@ ContextBits ChooseContextBits(File& source, int64_t sourceLength) {
 
 }  // namespace
 
+void ChooseLzmaContextBits(File& source, int64_t sourceLength, int* lp, int* pb) {
+  const ContextBits bits = ChooseContextBits(source, sourceLength);
+  *lp = bits.lp;
+  *pb = bits.pb;
+}
+
 EntryCompression CompressLzmaEntry(File& source, int64_t sourceLength, EntrySink& sink,
                                    bool withFilterByte) {
   EntryCompression result;

@@ -22,6 +22,11 @@ constexpr uint64_t kLzmaEncoderBytes = uint64_t{12} * kLzmaDictionaryBytes;
 constexpr uint64_t kLzmaMemoryBudget = sizeof(void*) == 4 ? uint64_t{1} << 30 : uint64_t{4} << 30;
 constexpr int kMaxLzmaJobs = static_cast<int>(kLzmaMemoryBudget / kLzmaEncoderBytes);
 
+// lp and pb for data that is not machine code, by a trial on a sample from
+// the middle of `source` (read at its current position, which it keeps):
+// the same bytes give the same choice on every system.
+void ChooseLzmaContextBits(File& source, int64_t sourceLength, int* lp, int* pb);
+
 // With `withFilterByte` ("1.21"), x86 and x86-64 programs and libraries
 // (judged by their header) go through the x86 filter; without it the entry
 // has the first layout ("1.20"), unfiltered.

@@ -80,12 +80,12 @@ struct LoadReport {
 enum class AddResult {
   kAdded,
   kAlreadyListed,  // the same file is in the table already (by its identity, else by path)
-  kTableFull,      // 512 entries
+  kTableFull,      // 512 entries (kMaxSolidEntries in a solid package)
   kCannotOpen,     // missing or unreadable
   kNotBelowRoot,   // the root is not a leading folder of the path
   kNameTooLong,    // over 1000 UTF-16 units
   kUnsafeName,     // IsSafeEntryName refuses it
-  kTooLarge,       // 2 GiB or more: the format stores 32-bit sizes
+  kTooLarge,       // 2 GiB or more: versions 1.x store 32-bit sizes
   kNameClash,      // another file already has this entry name, ignoring case: unpacked
                    // on Windows, one would land on the other
 };
@@ -122,12 +122,23 @@ struct EntryFailure {
 struct PackageEntry {
   std::wstring name;        // relative path with backslashes; empty in a free slot
   std::wstring sourcePath;  // builder only
-  int32_t unpackedSize = 0;
-  int32_t compressedSize = 0;
-  int32_t dataOffset = 0;  // absolute offset of the entry's data
+  int64_t unpackedSize = 0;
+  // In a solid package, the entry's share of its group's packed bytes (in
+  // proportion to its size), so that the shares add up to the data.
+  int64_t compressedSize = 0;
+  int64_t dataOffset = 0;  // absolute offset of the entry's data (its group's, when solid)
+  // Solid packages only: the group that holds the entry, where its bytes
+  // begin in the group's stream, their CRC-32, and whether they went through
+  // the x86 filter. -1 for the other versions.
+  int group = -1;
+  int64_t groupOffset = 0;
+  uint32_t crc = 0;
+  bool x86Filtered = false;
 };
 
-constexpr int kMaxEntries = 512;
+constexpr int kMaxEntries = 512;  // versions 1.x
+// Solid packages: at least 65,535; the table's byte cap bounds it too.
+constexpr int kMaxSolidEntries = 1 << 20;
 constexpr int kMaxNameLength = 1000;  // UTF-16 code units
 
 // Reading: the package is opened once, at the first reading operation, with
@@ -253,8 +264,12 @@ class PackageArchive {
   int WriteEntryData(File& file, int index, File& source, int64_t sizesBefore,
                      ProgressCallback callback, void* context);
   int WriteTableAndTrailer(File& file);
+  int WriteTableEndAndSum(File& file, std::vector<unsigned char>* bytes, int64_t largestPosition);
+  // Solid packages (engine/archive_solid_writer.cpp).
+  int WriteSolidArchive(File& file, ProgressCallback callback, void* context);
   void Parse();
   int ParseTrailerAndTable();
+  int UseSolidTable(format::ArchiveBytes& bytes, int64_t tableEnd, int count);
   int Fail(LoadIssue issue, int code) {
     parsed_.report.issue = issue;
     return code;
@@ -263,6 +278,7 @@ class PackageArchive {
   // The unverified load that the getters and extraction begin with.
   int UseTable();
   friend class ParallelExtraction;
+  friend class SolidExtraction;
   // Creates entry `index`'s file below `folder` (ending in a backslash) and
   // decodes it; removes the file when the entry fails.
   EntryProblem ExtractEntryTo(int index, const std::wstring& folder, DecodeBuffers& buffers,
@@ -277,7 +293,10 @@ class PackageArchive {
   std::unique_ptr<ByteSource> source_;  // the package, once opened
   Parsed parsed_;
   ExtractionOutput* output_ = &DiskOutput();
-  std::array<PackageEntry, kMaxEntries> entries_;
+  std::vector<PackageEntry> entries_;
+  // Solid packages: the groups and, per group, its members in stream order.
+  std::vector<format::GroupRecord> groups_;
+  std::vector<std::vector<int>> groupMembers_;
   int entryCount_ = 0;
   // Writing, per entry: its source as listed (for messages), and which file
   // that is, where the system can tell.

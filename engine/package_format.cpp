@@ -75,6 +75,8 @@ const char16_t* VersionText(EntryMethod method) {
       return kVersionLzma;
     case EntryMethod::kLzmaWithoutFilter:
       return kVersionLzmaWithoutFilter;
+    case EntryMethod::kSolidLzma:
+      return kVersionSolid;
     case EntryMethod::kZlib:
       break;
   }
@@ -82,7 +84,8 @@ const char16_t* VersionText(EntryMethod method) {
 }
 
 bool MethodOfVersion(const unsigned char* field, EntryMethod* method) {
-  for (EntryMethod known : {EntryMethod::kZlib, EntryMethod::kLzma, EntryMethod::kLzmaWithoutFilter}) {
+  for (EntryMethod known : {EntryMethod::kZlib, EntryMethod::kLzma, EntryMethod::kLzmaWithoutFilter,
+                            EntryMethod::kSolidLzma}) {
     if (MatchesUnits(field, VersionText(known), kVersionUnits)) {
       *method = known;
       return true;

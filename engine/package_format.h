@@ -29,7 +29,33 @@
 //           window than the entry's unpacked size (or 4 KiB).
 //   "1.20"  the first LZMA layout, still read: as "1.21" without the filter
 //           byte.
+//   "2.00"  solid LZMA groups, 64-bit sizes (below): readers of the versions
+//           above find the marker, the position and the count where they
+//           expect them and refuse the version.
 // Packages written with the default method are "1.10" byte for byte.
+//
+// "2.00": entries are coded in groups, each group one raw LZMA stream (no
+// end marker) that decodes to exactly the group's unpacked size, the bytes
+// of its members back to back. Between the entry data and the trailer's
+// count lies, instead of the records above:
+//   group table  per group (kGroupRecordSize bytes): data offset, packed
+//                size, unpacked size (uint64 LE each, below 2^63), LZMA
+//                properties byte, dictionary size (uint32 LE)
+//   entry table  per entry, entry 0 first (kSolidEntryFixedSize bytes and the
+//                name): group (uint32 LE), offset of its bytes in the group's
+//                unpacked stream, unpacked size (uint64 LE each, below 2^63),
+//                CRC-32 of its bytes (uint32 LE), flags (1 byte; bit 0: the
+//                bytes went through the x86 filter, started afresh at the
+//                entry's first byte), name length L (uint16 LE), name (L
+//                UTF-16LE units)
+//   footer       group count (uint32 LE), bytes of both tables (uint64 LE)
+// The trailer is as above, its count the number of entries. The reader
+// refuses a table over kMaxSolidTableBytes or larger than what lies before
+// it, a count whose smallest records would not fit it, a group outside the
+// data before the table or overlapping another, a dictionary over
+// kMaxLzmaDictionary, and groups whose members do not cover their unpacked
+// bytes exactly, each byte once. A group holds at least one entry. The
+// position field keeps its 10 digits, so a package stays below 10^10 bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -60,11 +86,13 @@ constexpr int kLastMarkerDistance = 9999;
 constexpr char16_t kVersion[] = u"1.10";      // zlib entries
 constexpr char16_t kVersionLzma[] = u"1.21";  // LZMA entries
 constexpr char16_t kVersionLzmaWithoutFilter[] = u"1.20";
+constexpr char16_t kVersionSolid[] = u"2.00";  // solid LZMA groups
 constexpr int kVersionUnits = 4;
 
 // How entry data is compressed; the trailer's version says which. Builders
-// write kZlib or kLzma; kLzmaWithoutFilter is the first LZMA layout.
-enum class EntryMethod { kZlib, kLzma, kLzmaWithoutFilter };
+// write kZlib, kSolidLzma or kLzma; kLzmaWithoutFilter is the first LZMA
+// layout.
+enum class EntryMethod { kZlib, kLzma, kLzmaWithoutFilter, kSolidLzma };
 const char16_t* VersionText(EntryMethod method);
 // The method a version field names; false for a version this reader
 // does not know.
@@ -127,6 +155,51 @@ class ArchiveBytes {
 // begins. False when a field lies outside `bytes` or the name length is not
 // 1 ... kMaxNameUnits.
 bool DecodeRecordBefore(ArchiveBytes& bytes, int64_t* end, EntryRecord* record);
+
+// --- Solid tables ("2.00") -------------------------------------------------
+
+constexpr int kGroupRecordSize = 8 + 8 + 8 + 1 + 4;
+constexpr int kSolidEntryFixedSize = 4 + 8 + 8 + 4 + 1 + 2;  // before the name
+constexpr int kSolidFooterSize = 4 + 8;
+// Both tables together; holds 65,535 entries with names of 500 units.
+constexpr int64_t kMaxSolidTableBytes = int64_t{64} << 20;
+constexpr int64_t kMaxSolidPackage = 9999999999;  // the position's 10 digits
+constexpr unsigned char kSolidX86Filtered = 1;    // entry flag
+constexpr unsigned kLzmaPropertiesLimit = 9 * 5 * 5;  // lc < 9, lp < 5, pb < 5
+
+struct GroupRecord {
+  int64_t dataOffset = 0;
+  int64_t packedSize = 0;
+  int64_t unpackedSize = 0;
+  unsigned char properties = 0;
+  uint32_t dictionary = 0;
+};
+
+struct SolidEntryRecord {
+  uint32_t group = 0;
+  int64_t groupOffset = 0;
+  int64_t unpackedSize = 0;
+  uint32_t crc = 0;
+  unsigned char flags = 0;
+  std::u16string name;
+};
+
+struct SolidTable {
+  std::vector<GroupRecord> groups;
+  std::vector<SolidEntryRecord> entries;
+  // Per group, its members' entry indexes in the order of their bytes.
+  std::vector<std::vector<int>> members;
+  int64_t tableStart = 0;  // where the group table begins: the end of the data
+};
+
+// Appends both tables and the footer.
+void AppendSolidTable(const std::vector<GroupRecord>& groups, const std::vector<SolidEntryRecord>& entries,
+                      std::vector<unsigned char>* out);
+
+// Decodes the tables of `count` entries that end at `tableEnd` (the start of
+// the trailer's count) and checks them as the layout says; false when they
+// are damaged.
+bool DecodeSolidTable(ArchiveBytes& bytes, int64_t tableEnd, int32_t count, SolidTable* table);
 
 // --- Trailer -----------------------------------------------------------------
 

@@ -353,8 +353,8 @@ TEST_F(E2eTest, LzmaPackageUnpacksRunsTheWizardAndLeavesNothing) {
   ASSERT_FALSE(package.empty()) << "sfxbuild wrote no package";
   const test::DecodedPackage decoded = test::DecodePackage(ReadBytes(package));
   ASSERT_EQ(decoded.error, "");
-  EXPECT_EQ(decoded.version, u"1.21");
-  EXPECT_EQ(decoded.entries.at(0).lzmaFilter, 1) << "wizstart.exe is x86-64 code";
+  EXPECT_EQ(decoded.version, u"2.00");
+  EXPECT_EQ(decoded.entries.at(0).lzmaFilter, 1) << "wizstart.exe is x86-64 code, filtered";
 
   StubProcess stub;
   ASSERT_TRUE(stub.Start(package));

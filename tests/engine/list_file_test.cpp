@@ -87,10 +87,10 @@ TEST(ListFileTest, MethodLine) {
     ListProblem problem;
   } kCases[] = {
       {L"target=x\r", format::EntryMethod::kZlib, ListProblem::kNone},
-      {L"method=lzma\r", format::EntryMethod::kLzma, ListProblem::kNone},
-      {L"method=LZMA\r\n", format::EntryMethod::kLzma, ListProblem::kNone},
+      {L"method=lzma\r", format::EntryMethod::kSolidLzma, ListProblem::kNone},
+      {L"method=LZMA\r\n", format::EntryMethod::kSolidLzma, ListProblem::kNone},
       {L"method=lzma\rmethod=zlib\r", format::EntryMethod::kZlib, ListProblem::kNone},
-      {L"method=lzma\r\rmethod=zlib\r", format::EntryMethod::kLzma, ListProblem::kNone},
+      {L"method=lzma\r\rmethod=zlib\r", format::EntryMethod::kSolidLzma, ListProblem::kNone},
       {L"method=bzip2\r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
       {L"method=\r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},
       {L"method=lzma \r", format::EntryMethod::kZlib, ListProblem::kUnknownMethod},

@@ -318,6 +318,155 @@ std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& 
   return out + digits;
 }
 
+void PutInt64At(std::string& bytes, int64_t at, uint64_t value) {
+  for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(at + i)] = static_cast<char>(value >> (8 * i));
+}
+
+namespace {
+uint32_t ByteSumOf(const std::string& bytes, size_t end) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < end; ++i) {
+    sum += static_cast<unsigned char>(bytes[i]);
+    if (sum > 2000000) sum -= 2000000;
+  }
+  return sum;
+}
+
+uint64_t Uint64At(const std::string& bytes, int64_t at) {
+  uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value |= uint64_t{static_cast<unsigned char>(bytes[static_cast<size_t>(at + i)])} << (8 * i);
+  return value;
+}
+}  // namespace
+
+void FixChecksum(std::string& bytes) {
+  const TrailerLayout at(bytes.size());
+  PutDigitsAt(bytes, at.checksum, ByteSumOf(bytes, static_cast<size_t>(at.checksum)), 13);
+}
+
+std::string EncodeSolidPackage(const std::string& stub, const std::vector<std::vector<RawEntry>>& groups,
+                               int64_t* tableStart) {
+  std::string out = stub;
+  std::string groupTable, entryTable;
+  uint32_t index = 0;
+  for (const std::vector<RawEntry>& members : groups) {
+    std::string joined;
+    for (const RawEntry& entry : members) joined += entry.data;
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.dictSize = uint32_t{1} << 16;
+    std::string stream(joined.size() + joined.size() / 3 + 256, '\0');
+    SizeT streamLength = stream.size();
+    unsigned char properties[5];
+    SizeT propertiesSize = sizeof properties;
+    static const unsigned char kNothing = 0;
+    const auto* src = joined.empty() ? &kNothing : reinterpret_cast<const unsigned char*>(joined.data());
+    if (LzmaEncode(reinterpret_cast<unsigned char*>(&stream[0]), &streamLength, src, joined.size(), &props,
+                   properties, &propertiesSize, 0, nullptr, &g_sdkAllocator, &g_sdkAllocator) != SZ_OK)
+      return {};
+    stream.resize(streamLength);
+    std::string record(29, '\0');
+    PutInt64At(record, 0, out.size());
+    PutInt64At(record, 8, stream.size());
+    PutInt64At(record, 16, joined.size());
+    record[24] = static_cast<char>(properties[0]);
+    for (int i = 0; i < 4; ++i) record[static_cast<size_t>(25 + i)] = static_cast<char>(properties[1 + i]);
+    groupTable += record;
+    out += stream;
+    uint64_t at = 0;
+    for (const RawEntry& entry : members) {
+      std::string fields(27, '\0');
+      PutInt32At(fields, 0, static_cast<int32_t>(&members - &groups[0]));
+      PutInt64At(fields, 4, at);
+      PutInt64At(fields, 12, entry.data.size());
+      PutInt32At(fields, 20, static_cast<int32_t>(crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
+                                                        static_cast<uInt>(entry.data.size()))));
+      fields[25] = static_cast<char>(entry.name.size());
+      fields[26] = static_cast<char>(entry.name.size() >> 8);
+      entryTable += fields;
+      for (char16_t unit : entry.name) {
+        entryTable += static_cast<char>(unit);
+        entryTable += static_cast<char>(unit >> 8);
+      }
+      at += entry.data.size();
+      ++index;
+    }
+  }
+  if (tableStart) *tableStart = static_cast<int64_t>(out.size());
+  std::string footer(12, '\0');
+  PutInt32At(footer, 0, static_cast<int32_t>(groups.size()));
+  PutInt64At(footer, 4, groupTable.size() + entryTable.size());
+  out += groupTable + entryTable + footer;
+  std::string count(4, '\0');
+  PutInt32At(count, 0, static_cast<int32_t>(index));
+  out += count;
+  out += std::string("2\0.\0" "0\0" "0\0", 8);
+  out += std::string("!\0Q\0U\0I\0B\0_\0S\0F\0X\0!\0", 20);
+  std::string digits(46, '\0');
+  PutDigitsAt(digits, 0, ByteSumOf(out, out.size()), 13);
+  PutDigitsAt(digits, 26, static_cast<int64_t>(out.size()) + 26, 10);
+  return out + digits;
+}
+
+namespace {
+// The "2.00" tables and groups of a package, decoded with the SDK's one-call
+// decoder: each group whole, its members cut out of it in offset order, each
+// member's x86 filter undone and its CRC-32 checked.
+void DecodeSolid(const std::string& bytes, int64_t trailer, DecodedPackage* package) {
+  const int64_t footer = trailer - 12;
+  const uint32_t groupCount = static_cast<uint32_t>(Int32At(bytes, footer));
+  const int64_t tableBytes = static_cast<int64_t>(Uint64At(bytes, footer + 4));
+  int64_t cursor = footer - tableBytes;
+  package->tableStart = cursor;
+  std::vector<std::string> unpacked;
+  for (uint32_t g = 0; g < groupCount; ++g, cursor += 29) {
+    DecodedGroup group;
+    group.dataOffset = static_cast<int64_t>(Uint64At(bytes, cursor));
+    group.packedSize = static_cast<int64_t>(Uint64At(bytes, cursor + 8));
+    group.unpackedSize = static_cast<int64_t>(Uint64At(bytes, cursor + 16));
+    group.properties = static_cast<unsigned char>(bytes[static_cast<size_t>(cursor + 24)]);
+    group.dictionary = static_cast<uint32_t>(Int32At(bytes, cursor + 25));
+    std::string data(static_cast<size_t>(group.unpackedSize) + 1, '\0');
+    SizeT outLength = static_cast<SizeT>(group.unpackedSize);
+    SizeT inLength = static_cast<SizeT>(group.packedSize);
+    ELzmaStatus status;
+    if (LzmaDecode(reinterpret_cast<unsigned char*>(&data[0]), &outLength,
+                   reinterpret_cast<const unsigned char*>(bytes.data() + group.dataOffset), &inLength,
+                   reinterpret_cast<const unsigned char*>(bytes.data() + cursor + 24), 5, LZMA_FINISH_END, &status,
+                   &g_sdkAllocator) != SZ_OK ||
+        outLength != static_cast<SizeT>(group.unpackedSize) || inLength != static_cast<SizeT>(group.packedSize))
+      package->error = "group " + std::to_string(g) + " does not decode whole";
+    data.resize(static_cast<size_t>(group.unpackedSize));
+    unpacked.push_back(std::move(data));
+    package->groups.push_back(group);
+  }
+  for (int32_t k = 0; k < package->count; ++k) {
+    DecodedEntry entry;
+    entry.group = Int32At(bytes, cursor);
+    entry.groupOffset = static_cast<int64_t>(Uint64At(bytes, cursor + 4));
+    entry.unpackedSize = static_cast<int64_t>(Uint64At(bytes, cursor + 12));
+    const uint32_t crc = static_cast<uint32_t>(Int32At(bytes, cursor + 20));
+    entry.lzmaFilter = static_cast<unsigned char>(bytes[static_cast<size_t>(cursor + 24)]);
+    const int units = static_cast<unsigned char>(bytes[static_cast<size_t>(cursor + 25)]) |
+                      static_cast<unsigned char>(bytes[static_cast<size_t>(cursor + 26)]) << 8;
+    entry.name = UnitsAt(bytes, cursor + 27, units);
+    cursor += 27 + 2 * units;
+    if (entry.group < 0 || entry.group >= static_cast<int>(groupCount)) {
+      package->error = "entry " + std::to_string(k) + " names no group";
+    } else {
+      entry.dataOffset = package->groups[static_cast<size_t>(entry.group)].dataOffset;
+      entry.data = unpacked[static_cast<size_t>(entry.group)].substr(static_cast<size_t>(entry.groupOffset),
+                                                                     static_cast<size_t>(entry.unpackedSize));
+      if (entry.lzmaFilter == 1) entry.data = X86Reference(entry.data, false);
+      if (crc != crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size())))
+        package->error = "entry " + std::to_string(k) + " fails its check";
+    }
+    package->entries.push_back(std::move(entry));
+  }
+  if (cursor != footer) package->error = "the tables do not end at the footer";
+}
+}  // namespace
+
 DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords) {
   DecodedPackage package;
   const int64_t length = static_cast<int64_t>(bytes.size());
@@ -327,7 +476,8 @@ DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords) {
   package.version = UnitsAt(bytes, trailer + 4, 4);
   const bool lzma120 = package.version == u"1.20";
   const bool lzma121 = package.version == u"1.21";
-  if (!lzma120 && !lzma121 && package.version != u"1.10") return package.error = "bad version", package;
+  const bool solid = package.version == u"2.00";
+  if (!lzma120 && !lzma121 && !solid && package.version != u"1.10") return package.error = "bad version", package;
   package.count = Int32At(bytes, trailer);
   package.storedChecksum = static_cast<uint32_t>(DigitsAt(bytes, trailer + 32, 13));
   package.storedPosition = DigitsAt(bytes, trailer + 58, 10);
@@ -338,6 +488,10 @@ DecodedPackage DecodePackage(const std::string& bytes, bool expectRecords) {
   }
   package.actualChecksum = sum;
   if (!expectRecords) return package;
+  if (solid) {
+    DecodeSolid(bytes, trailer, &package);
+    return package;
+  }
   int64_t cursor = trailer;
   for (int32_t k = package.count - 1; k >= 0; --k) {
     DecodedEntry entry;

@@ -41,11 +41,19 @@ std::string MachineCodeLike(size_t size, uint32_t seed);
 
 struct DecodedEntry {
   std::u16string name;
-  int32_t dataOffset = 0;
-  int32_t unpackedSize = 0;
-  int32_t compressedSize = 0;
+  int64_t dataOffset = 0;  // "2.00": its group's
+  int64_t unpackedSize = 0;
+  int64_t compressedSize = 0;  // "2.00": 0
   std::string data;  // inflated
-  int lzmaFilter = -1;  // "1.21": the entry's filter byte
+  int lzmaFilter = -1;  // "1.21": the entry's filter byte; "2.00": its flags
+  int group = -1;       // "2.00"
+  int64_t groupOffset = 0;
+};
+
+struct DecodedGroup {  // "2.00"
+  int64_t dataOffset = 0, packedSize = 0, unpackedSize = 0;
+  unsigned properties = 0;
+  uint32_t dictionary = 0;
 };
 
 struct DecodedPackage {
@@ -57,6 +65,7 @@ struct DecodedPackage {
   int64_t storedPosition = 0;
   int64_t tableStart = 0;
   std::vector<DecodedEntry> entries;
+  std::vector<DecodedGroup> groups;  // "2.00"
 };
 
 // Decodes a package whose trailer ends the file. With `expectRecords` false
@@ -82,6 +91,19 @@ enum class Layout { kZlib, kLzma120, kLzma121 };
 std::string EncodePackage(const std::string& stub, const std::vector<RawEntry>& entries,
                           Layout layout = Layout::kZlib);
 std::string Deflate(const std::string& data);
+// A "2.00" package built independently of the engine: `stub`, then each
+// group (a list of entries, unfiltered) as one raw LZMA stream (lc 3, lp 0,
+// pb 2, dictionary 64 KiB), the tables and the trailer. Entries are numbered
+// group by group. `tableStart`, when given, receives where the group table
+// begins.
+std::string EncodeSolidPackage(const std::string& stub, const std::vector<std::vector<RawEntry>>& groups,
+                               int64_t* tableStart = nullptr);
+// Record sizes of "2.00" tables, for patching fields.
+constexpr int64_t kGroupRecordBytes = 29;
+constexpr int64_t kSolidEntryFixedBytes = 27;
+void PutInt64At(std::string& bytes, int64_t at, uint64_t value);
+// Sets the checksum of package bytes whose trailer ends them to their byte sum.
+void FixChecksum(std::string& bytes);
 // An LZMA entry's data made with the LZMA SDK's one-call encoder: properties
 // (lc 3, lp 0, pb 2, `dictionary`), the raw stream without end marker, the
 // CRC-32 of `data`.

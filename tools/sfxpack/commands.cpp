@@ -40,9 +40,10 @@ std::wstring Reason(ListProblem problem) {
       return L"its entry name cannot be stored (a device name, a character names cannot "
              L"hold, a level ending in a dot or blank, or over 1000 characters)";
     case ListProblem::kTooManyFiles:
-      return L"more than 512 files are listed; this one is the first too many";
+      return L"more than 512 files are listed (the lzma method holds 1048576); this one is the "
+             L"first too many";
     case ListProblem::kFileTooLarge:
-      return L"2 GiB or larger; a package stores 32-bit sizes";
+      return L"2 GiB or larger; a zlib package stores 32-bit sizes (the lzma method holds larger files)";
     case ListProblem::kBadRoot:
       return L"its root line is missing or is not a leading folder of its path";
     case ListProblem::kUnknownMethod:
@@ -123,7 +124,7 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
     }
   }
   PackageArchive archive;
-  ListOutcome list = ApplyListText(text, archive);
+  ListOutcome list = ApplyListText(text, archive, method ? &*method : nullptr);
   if (list.problem != ListProblem::kNone) {
     const std::wstring paths = list.problem == ListProblem::kNameClash
                                    ? list.earlierPath + L" and " + list.path
@@ -142,7 +143,6 @@ int BuildCommand(const std::wstring& listFile, const std::wstring& stubPath,
   }
   int64_t total = archive.RefreshSizes();
   archive.SetWriteJobs(jobs);
-  if (method) archive.SetEntryMethod(*method);  // over the list's method= line
   int result;
   {
     ProgressBar bar(L"packing", total);
@@ -179,7 +179,8 @@ int ListCommand(const std::wstring& package, bool json) {
   for (size_t i = 0; i < facts.entries.size(); ++i) {
     const PackageEntry& entry = facts.entries[i];
     wchar_t line[64];
-    swprintf(line, 64, L"%3d %10d %10d  ", static_cast<int>(i), entry.unpackedSize, entry.compressedSize);
+    swprintf(line, 64, L"%3d %10lld %10lld  ", static_cast<int>(i), static_cast<long long>(entry.unpackedSize),
+             static_cast<long long>(entry.compressedSize));
     Print(line + entry.name +
           (IsRegularEntryName(entry.name) ? L"" : L"  (special, not extracted)"));
   }

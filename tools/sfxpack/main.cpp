@@ -34,8 +34,9 @@ const wchar_t kUsage[] =
     L"      sfxpack for --arch (default win64, x86_64; win32 is i686); --arch beside\n"
     L"      a named stub must match it. The first line printed names the stub.\n"
     L"      --method (or a method= line in the list) picks the entry compression:\n"
-    L"      zlib (default) or lzma (smaller, slower to build; readers before LZMA\n"
-    L"      refuse it)\n"
+    L"      zlib (default) or lzma (solid groups, smaller, slower to build; more than\n"
+    L"      512 files and files of 2 GiB and more; readers before version 2.00 refuse\n"
+    L"      it)\n"
     L"  sfxpack list [--json] PACKAGE\n"
     L"      entries, sizes, application name, program started\n"
     L"  sfxpack verify [--json] PACKAGE\n"
@@ -132,7 +133,7 @@ int Run(const std::vector<std::wstring>& args, const std::wstring& stubVariable)
       else if (args[i] == L"--method" && i + 1 < args.size()) {
         const std::wstring& name = args[++i];
         if (name == L"zlib") method = sfx::format::EntryMethod::kZlib;
-        else if (name == L"lzma") method = sfx::format::EntryMethod::kLzma;
+        else if (name == L"lzma") method = sfx::format::EntryMethod::kSolidLzma;
         else return Usage(L"--method is zlib or lzma");
       }
       else if (args[i] == L"--out" && i + 1 < args.size()) out = args[++i];

@@ -42,7 +42,7 @@ std::wstring DescribeLoad(const LoadReport& report, int code) {
     case LoadIssue::kNoMarker:
       return L"no package marker in the last 9999 bytes (not a package, or cut short)";
     case LoadIssue::kBadVersion:
-      return L"the format version is not 1.10";
+      return L"the format version is not one this reader knows (1.10, 1.20, 1.21, 2.00)";
     case LoadIssue::kPositionMismatch:
       return L"position mismatch: the trailer says " + std::to_wstring(report.storedPosition) +
              L", it begins at " + std::to_wstring(report.positionOffset) +
