@@ -47,7 +47,7 @@ int OnExtractProgress(int code, const void* data, void* context) {
     // Setting the bar is a cross-thread message that waits for the window's
     // thread; for every 8 KiB step that would dominate the run. Move it in
     // steps of a thousandth of its range instead (and at its end).
-    int position = static_cast<int>(*static_cast<const int64_t*>(data));
+    int position = static_cast<int>(*static_cast<const int64_t*>(data) >> run.progressShift);
     int step = run.progressTotal / 1000 > 1 ? run.progressTotal / 1000 : 1;
     if (position >= run.shownPosition + step ||
         (position >= run.progressTotal && run.shownPosition < run.progressTotal)) {
@@ -69,7 +69,10 @@ int OnExtractProgress(int code, const void* data, void* context) {
 
 HandOffResult RunExtractionWorker(ExtractionRun& run) {
   PackageArchive& archive = *run.job.archive;
-  run.progressTotal = static_cast<int>(archive.GetPackedSize());
+  const int64_t packed = archive.GetPackedSize();
+  run.progressShift = 0;
+  while ((packed >> run.progressShift) > 0x7FFFFFFF) ++run.progressShift;
+  run.progressTotal = static_cast<int>(packed >> run.progressShift);
   run.window->SetProgressRange(run.progressTotal);
   run.window->SetProgressPosition(0);
   run.shownPosition = 0;

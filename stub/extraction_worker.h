@@ -59,7 +59,8 @@ struct ExtractionRun {
   ExtractionWindow* window = nullptr;
   std::atomic<bool> extractionRunning{false};
   CancelHold hold;
-  int progressTotal = 0;  // GetPackedSize as a signed 32-bit value
+  int progressTotal = 0;  // GetPackedSize shifted right by progressShift
+  int progressShift = 0;  // so that a package over 2 GiB fits the bar's range
   int shownPosition = 0;  // the bar's position as last set
 };
 

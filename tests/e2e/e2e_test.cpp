@@ -362,6 +362,22 @@ TEST_F(E2eTest, LzmaPackageUnpacksRunsTheWizardAndLeavesNothing) {
   ExpectWizardRun(tree, UnpackFolder(appName), &payload);
 }
 
+// 5,000 files, more than a package of the first version holds, in solid
+// groups: the stub unpacks every one and the setup program runs.
+TEST_F(E2eTest, LzmaPackageOfFiveThousandFilesUnpacksEveryFile) {
+  const std::wstring appName = UniqueName(L"E2eMany");
+  Contents contents;
+  contents.lzma = true;
+  contents.smallFiles = 5000;
+  Files payload;
+  const std::wstring package = BuildPackage(work_.path(), appName, contents, &payload);
+  ASSERT_FALSE(package.empty()) << "sfxbuild wrote no package";
+  StubProcess stub;
+  ASSERT_TRUE(stub.Start(package));
+  ProcessTree tree(stub.id());
+  ExpectWizardRun(tree, UnpackFolder(appName), &payload);
+}
+
 TEST_F(E2eTest, ReadMePackageAsksOpensTheReadMeAndStartsEntryOne) {
   const std::wstring viewer = work_ / L"viewer\\ReadMeViewer.exe";
   WriteBytes(viewer, ReadBytes(test::RecorderExe()));

@@ -196,6 +196,52 @@ TEST(SolidPackageTest, HoldsMoreThanTheFirstLayoutsFiles) {
   EXPECT_EQ(FilesBelow(dir / L"out"), FilesBelow(dir / L"src"));
 }
 
+// An entry past 2 GiB: sizes, offsets in the group and the progress are 64
+// bits all the way, and the whole entry is checked against its CRC-32.
+TEST(SolidPackageTest, AnEntryOverTwoGiBUnpacksWhole) {
+  const int64_t size = (int64_t{2} << 30) + 12345;
+  const std::string bytes = test::EncodeSolidZeros(kStub, u"big.bin", size);
+  ASSERT_LT(bytes.size(), 2u << 20);
+  PackageArchive reader(std::make_unique<MemorySource>(bytes.data(), bytes.size()));
+  ASSERT_EQ(reader.LoadTable(true), kResultSuccess);
+  EXPECT_EQ(reader.Entry(0).unpackedSize, size);
+  EXPECT_EQ(reader.GetUnpackedSize(), size);
+  class Counting : public ExtractionOutput {
+   public:
+    int64_t written = 0;
+    bool nonZero = false;
+    std::unique_ptr<OutputFile> NewFile(const std::wstring&) override { return std::make_unique<Sink>(*this); }
+    void RemoveFile(const std::wstring&) override { written = -1; }
+
+   private:
+    class Sink : public OutputFile {
+     public:
+      explicit Sink(Counting& owner) : owner_(owner) {}
+      bool Write(const void* data, size_t size) override {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        owner_.nonZero |= size > 0 && (bytes[0] != 0 || bytes[size - 1] != 0);
+        owner_.written += static_cast<int64_t>(size);
+        return true;
+      }
+
+     private:
+      Counting& owner_;
+    };
+  } output;
+  reader.SetOutput(output);
+  int64_t lastPacked = 0;
+  struct Last {
+    static int Callback(int code, const void* data, void* context) {
+      if (code == kProgressPackedBytes) *static_cast<int64_t*>(context) = *static_cast<const int64_t*>(data);
+      return 0;
+    }
+  };
+  ASSERT_EQ(reader.ExtractAll(L"out", &Last::Callback, &lastPacked), kResultSuccess);
+  EXPECT_EQ(output.written, size);
+  EXPECT_FALSE(output.nonZero);
+  EXPECT_EQ(lastPacked, reader.GetPackedSize());
+}
+
 TEST(SolidGroupingTest, KindsExtensionsAndSizeDecideTheGroups) {
   const std::vector<GroupingEntry> entries = {
       {L"setup.exe", 10, true, true},  {L"a\\x.jsa", 40, false, false}, {L"b\\y.so", 30, true, false},

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -406,6 +407,77 @@ std::string EncodeSolidPackage(const std::string& stub, const std::vector<std::v
   PutDigitsAt(digits, 0, ByteSumOf(out, out.size()), 13);
   PutDigitsAt(digits, 26, static_cast<int64_t>(out.size()) + 26, 10);
   return out + digits;
+}
+
+namespace {
+struct ZeroStream {
+  ISeqInStream table;
+  int64_t left;
+};
+SRes ReadZeros(void* p, void* buffer, size_t* size) {
+  auto& zeros = *static_cast<ZeroStream*>(p);
+  *size = static_cast<size_t>(std::min<int64_t>(zeros.left, static_cast<int64_t>(*size)));
+  std::memset(buffer, 0, *size);
+  zeros.left -= static_cast<int64_t>(*size);
+  return SZ_OK;
+}
+struct StringOut {
+  ISeqOutStream table;
+  std::string bytes;
+};
+size_t WriteString(void* p, const void* data, size_t size) {
+  static_cast<StringOut*>(p)->bytes.append(static_cast<const char*>(data), size);
+  return size;
+}
+}  // namespace
+
+std::string EncodeSolidZeros(const std::string& stub, const std::u16string& name, int64_t size) {
+  CLzmaEncProps props;
+  LzmaEncProps_Init(&props);
+  props.level = 0;
+  props.dictSize = uint32_t{1} << 16;
+  props.fb = 273;
+  CLzmaEncHandle encoder = LzmaEnc_Create(&g_sdkAllocator);
+  unsigned char properties[5];
+  SizeT propertiesSize = sizeof properties;
+  ZeroStream in{{ReadZeros}, size};
+  StringOut out{{WriteString}, {}};
+  if (LzmaEnc_SetProps(encoder, &props) != SZ_OK ||
+      LzmaEnc_WriteProperties(encoder, properties, &propertiesSize) != SZ_OK ||
+      LzmaEnc_Encode(encoder, &out.table, &in.table, nullptr, &g_sdkAllocator, &g_sdkAllocator) != SZ_OK)
+    out.bytes.clear();
+  LzmaEnc_Destroy(encoder, &g_sdkAllocator, &g_sdkAllocator);
+  uLong crc = crc32(0, nullptr, 0);
+  const std::string block(1 << 20, '\0');
+  for (int64_t left = size; left > 0; left -= static_cast<int64_t>(block.size()))
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()),
+                static_cast<uInt>(std::min<int64_t>(left, static_cast<int64_t>(block.size()))));
+  std::string bytes = stub + out.bytes;
+  std::string record(29, '\0');
+  PutInt64At(record, 0, stub.size());
+  PutInt64At(record, 8, out.bytes.size());
+  PutInt64At(record, 16, static_cast<uint64_t>(size));
+  record[24] = static_cast<char>(properties[0]);
+  for (int i = 0; i < 4; ++i) record[static_cast<size_t>(25 + i)] = static_cast<char>(properties[1 + i]);
+  std::string entry(27, '\0');
+  PutInt64At(entry, 12, static_cast<uint64_t>(size));
+  PutInt32At(entry, 20, static_cast<int32_t>(crc));
+  entry[25] = static_cast<char>(name.size());
+  for (char16_t unit : name) {
+    entry += static_cast<char>(unit);
+    entry += static_cast<char>(unit >> 8);
+  }
+  std::string footer(12, '\0');
+  PutInt32At(footer, 0, 1);
+  PutInt64At(footer, 4, record.size() + entry.size());
+  bytes += record + entry + footer;
+  std::string count(4, '\0');
+  PutInt32At(count, 0, 1);
+  bytes += count + std::string("2\0.\0" "0\0" "0\0", 8) + std::string("!\0Q\0U\0I\0B\0_\0S\0F\0X\0!\0", 20);
+  std::string digits(46, '\0');
+  PutDigitsAt(digits, 0, ByteSumOf(bytes, bytes.size()), 13);
+  PutDigitsAt(digits, 26, static_cast<int64_t>(bytes.size()) + 26, 10);
+  return bytes + digits;
 }
 
 namespace {

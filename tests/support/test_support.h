@@ -98,6 +98,10 @@ std::string Deflate(const std::string& data);
 // begins.
 std::string EncodeSolidPackage(const std::string& stub, const std::vector<std::vector<RawEntry>>& groups,
                                int64_t* tableStart = nullptr);
+// A "2.00" package of one group holding one entry, `name`, of `size` zero
+// bytes, coded in the encoder's fast mode as it streams (sizes past 4 GiB
+// take seconds, not memory).
+std::string EncodeSolidZeros(const std::string& stub, const std::u16string& name, int64_t size);
 // Record sizes of "2.00" tables, for patching fields.
 constexpr int64_t kGroupRecordBytes = 29;
 constexpr int64_t kSolidEntryFixedBytes = 27;

@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed corpus: small packages made with the independent
 // encoder, sound and slightly damaged, with zlib ("1.10") and LZMA entries of
-// both layouts ("1.20", "1.21", one of them through the x86 filter).
+// both layouts ("1.20", "1.21", one of them through the x86 filter), and
+// solid groups ("2.00").
 #include <fstream>
 #include <iostream>
 
@@ -40,5 +41,13 @@ int main(int argc, char** argv) {
   sfx::test::PutInt32At(bytes, static_cast<int64_t>(stub.size() + data.size()) + 4,
                         static_cast<int32_t>(code.size()));
   write(bytes);
+  // Solid groups: each package's entries split into two groups, and one group.
+  for (const auto& entries : packages) {
+    const size_t half = (entries.size() + 1) / 2;
+    const std::vector<RawEntry> first(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(half));
+    const std::vector<RawEntry> second(entries.begin() + static_cast<std::ptrdiff_t>(half), entries.end());
+    write(sfx::test::EncodeSolidPackage(stub, {entries}));
+    if (!second.empty()) write(sfx::test::EncodeSolidPackage(stub, {first, second}));
+  }
   return 0;
 }
