@@ -146,7 +146,11 @@ bool DecodeSolidTable(ArchiveBytes& bytes, int64_t tableEnd, int32_t count, Soli
       const SolidEntryRecord& e = table->entries[static_cast<size_t>(k)];
       return std::make_pair(e.groupOffset, e.unpackedSize);
     };
-    std::stable_sort(members.begin(), members.end(), [&](int a, int b) { return key(a) < key(b); });
+    // std::sort with the index as the last key: stable_sort would pull the
+    // C++ runtime's exception support into the stub.
+    std::sort(members.begin(), members.end(), [&](int a, int b) {
+      return std::make_pair(key(a), a) < std::make_pair(key(b), b);
+    });
     int64_t end = 0;
     for (int k : members) {
       const SolidEntryRecord& e = table->entries[static_cast<size_t>(k)];

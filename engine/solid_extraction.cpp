@@ -143,8 +143,12 @@ int SolidExtraction::ExtractAll(int jobs) {
     order_.push_back(static_cast<int>(g));
     largestWindow = std::max(largestWindow, GroupWindowBytes(archive_.groups_[g]));
   }
-  std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-    return archive_.groups_[static_cast<size_t>(a)].unpackedSize > archive_.groups_[static_cast<size_t>(b)].unpackedSize;
+  // Largest first, then in group order (std::sort: stable_sort would pull
+  // the C++ runtime's exception support into the stub).
+  std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+    const int64_t sizeA = archive_.groups_[static_cast<size_t>(a)].unpackedSize;
+    const int64_t sizeB = archive_.groups_[static_cast<size_t>(b)].unpackedSize;
+    return sizeA != sizeB ? sizeA > sizeB : a < b;
   });
   const int byMemory = static_cast<int>(std::max<uint64_t>(1, kSolidDecodeBudget / largestWindow));
   const int threads = std::min({jobs, byMemory, static_cast<int>(order_.size())});
