@@ -3,6 +3,7 @@
 
 #include "common/folder_listing.h"
 #include "common/text.h"
+#include "common/upcase.h"
 #include "engine/entry_compression_queue.h"
 #include "engine/entry_compressor.h"
 #include "engine/lzma_entry_encoder.h"
@@ -46,8 +47,7 @@ AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::
   // The same file listed twice is packed once: by the same path, or by
   // another path to it (other letter case on Windows, a short name, a link),
   // which only the file's identity tells.
-  for (int i = 0; i < entryCount_; ++i)
-    if (entries_[i].sourcePath == path) return AddResult::kAlreadyListed;
+  if (addIndex_.paths.count(path)) return AddResult::kAlreadyListed;
   std::wstring name = NameBelowRoot(path, root);
   if (name.empty()) return AddResult::kNotBelowRoot;
   if (ToUtf16(name).size() > static_cast<size_t>(kMaxNameLength)) return AddResult::kNameTooLong;
@@ -57,10 +57,8 @@ AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::
   SourceRecord record;
   record.listedPath = listedPath;
   record.identityKnown = source.IsOpen() && source.Identity(&record.identity);
-  if (record.identityKnown)
-    for (const SourceRecord& earlier : sources_)
-      if (earlier.identityKnown && earlier.identity == record.identity)
-        return AddResult::kAlreadyListed;
+  const std::pair<uint64_t, uint64_t> identity{record.identity.volume, record.identity.file};
+  if (record.identityKnown && addIndex_.identities.count(identity)) return AddResult::kAlreadyListed;
   const bool solid = writeMethod_ == format::EntryMethod::kSolidLzma;
   if (entryCount_ >= (solid ? kMaxSolidEntries : kMaxEntries)) return AddResult::kTableFull;
   int64_t length = source.IsOpen() ? source.Length() : -1;
@@ -68,12 +66,20 @@ AddResult PackageArchive::TryAddFile(const std::wstring& listedPath, const std::
   if (length > (solid ? format::kMaxSolidPackage : kMaxOffset)) return AddResult::kTooLarge;
   // Two different files whose names differ only in case (from a case-sensitive
   // folder, or from two roots): Windows would unpack the second over the first.
-  for (int i = 0; i < entryCount_; ++i) {
-    if (EqualsNoCase(entries_[i].name, name)) {
-      if (earlierPath) *earlierPath = sources_[static_cast<size_t>(i)].listedPath;
-      return AddResult::kNameClash;
-    }
+  // Looked up by the name in one case, as EqualsNoCase compares: a package
+  // of many thousand files is not checked pair by pair.
+  std::u32string folded;
+  for (wchar_t c : name)
+    folded.push_back(static_cast<char32_t>(c) <= 0xFFFF ? UpcaseUnit(static_cast<char16_t>(c))
+                                                         : static_cast<char32_t>(c));
+  const auto clash = addIndex_.names.find(folded);
+  if (clash != addIndex_.names.end()) {
+    if (earlierPath) *earlierPath = sources_[static_cast<size_t>(clash->second)].listedPath;
+    return AddResult::kNameClash;
   }
+  addIndex_.paths.insert(path);
+  if (record.identityKnown) addIndex_.identities.insert(identity);
+  addIndex_.names.emplace(std::move(folded), entryCount_);
   entries_.resize(static_cast<size_t>(entryCount_) + 1);
   PackageEntry& entry = entries_.back();
   entry.unpackedSize = length;

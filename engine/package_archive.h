@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,13 @@ class PackageArchive {
     FileIdentity identity;
   };
   std::vector<SourceRecord> sources_;
+  // What TryAddFile looks up: source paths, file identities, entry names in
+  // one case (index into entries_).
+  struct AddIndex {
+    std::set<std::wstring> paths;
+    std::set<std::pair<uint64_t, uint64_t>> identities;
+    std::map<std::u32string, int> names;
+  } addIndex_;
   LoadReport report_;
   std::atomic<bool> cancelled_{false};
   ProgressCallback storedCallback_ = nullptr;
