@@ -128,11 +128,26 @@ class BuilderTest : public testing::Test {
   }
 
   // The list file, with "<D>" standing for the test folder.
-  void WriteList(std::wstring text) {
-    ReplaceAll(text, L"<D>", dir_.path());
-    WriteBytes(ListPath(), WideToUtf8(text));
-  }
+  void WriteList(const std::wstring& text) { WriteBytes(ListPath(), WideToUtf8(InDir(text))); }
   std::wstring ListPath() const { return dir_ / L"sfxbuild.txt"; }
+  // `text` with "<D>" standing for the test folder replaced.
+  std::wstring InDir(std::wstring text) const {
+    ReplaceAll(text, L"<D>", dir_.path());
+    return text;
+  }
+
+  // Runs the builder on `list`, which it refuses with a message box: the
+  // box's text, and the exit code once OK is pressed.
+  void RunRefused(const std::wstring& list, std::wstring* text, DWORD* code) {
+    WriteList(list);
+    BuilderProcess process;
+    ASSERT_TRUE(Start(process));
+    HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
+    ASSERT_NE(box, nullptr);
+    *text = test::MessageBoxText(box);
+    test::PressButton(box, IDOK);
+    ASSERT_TRUE(process.WaitForExit(kTimeoutMs, code));
+  }
 
   bool Start(BuilderProcess& process) { return process.Start(builder_); }
   DWORD RunToEnd() {
@@ -318,24 +333,16 @@ TEST_F(BuilderTest, ListsThatCannotBePackedWholeNameTheFileAndWriteNothing) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    WriteList(c.list);
-    std::wstring named = c.named, alsoNamed = c.alsoNamed ? c.alsoNamed : L"";
-    ReplaceAll(named, L"<D>", dir_.path());
-    ReplaceAll(alsoNamed, L"<D>", dir_.path());
-    BuilderProcess process;
-    ASSERT_TRUE(Start(process));
-    HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
-    ASSERT_NE(box, nullptr);
-    const std::wstring text = test::MessageBoxText(box);
+    std::wstring text;
+    DWORD code = 0;
+    ASSERT_NO_FATAL_FAILURE(RunRefused(c.list, &text, &code));
+    const std::wstring named = InDir(c.named), alsoNamed = InDir(c.alsoNamed ? c.alsoNamed : L"");
     const size_t at = text.find(L"\"" + named + L"\"");
     EXPECT_NE(at, std::wstring::npos) << WideToUtf8(text);
     if (!alsoNamed.empty() && at != std::wstring::npos) {
       EXPECT_NE(text.find(L"\"" + alsoNamed + L"\"", at + named.size()), std::wstring::npos)
           << WideToUtf8(text);
     }
-    test::PressButton(box, IDOK);
-    DWORD code = 0;
-    ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, c.exitCode);
     EXPECT_FALSE(test::Exists(dir_ / L"p.exe"));
   }
@@ -380,22 +387,14 @@ TEST_F(BuilderTest, ListsReadShortAndTargetsThatAreInputsAreRefused) {
   const std::string setup = ReadBytes(dir_ / L"src\\setup.exe");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    WriteList(c.list);
-    std::wstring named = c.named, alsoNamed = c.alsoNamed;
-    ReplaceAll(named, L"<D>", dir_.path());
-    ReplaceAll(alsoNamed, L"<D>", dir_.path());
-    BuilderProcess process;
-    ASSERT_TRUE(Start(process));
-    HWND box = test::WaitForMessageBox(process.id(), kTimeoutMs);
-    ASSERT_NE(box, nullptr);
-    const std::wstring text = test::MessageBoxText(box);
+    std::wstring text;
+    DWORD code = 0;
+    ASSERT_NO_FATAL_FAILURE(RunRefused(c.list, &text, &code));
+    const std::wstring named = InDir(c.named), alsoNamed = InDir(c.alsoNamed);
     const size_t at = text.find(L"\"" + named + L"\"");
     EXPECT_NE(at, std::wstring::npos) << WideToUtf8(text);
     const std::wstring second = c.exitCode == kExitListLine ? L" " + alsoNamed + L" " : L"\"" + alsoNamed + L"\"";
     EXPECT_NE(text.find(second), std::wstring::npos) << WideToUtf8(text);
-    test::PressButton(box, IDOK);
-    DWORD code = 0;
-    ASSERT_TRUE(process.WaitForExit(kTimeoutMs, &code));
     EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(ReadBytes(dir_ / L"src\\setup.exe"), setup);
     EXPECT_EQ(ReadBytes(dir_ / L"p.exe"), "the package built before");
