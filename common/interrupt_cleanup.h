@@ -8,7 +8,8 @@
 namespace sfx {
 
 // Console programs call this once, at start: SIGINT, SIGTERM and SIGHUP on
-// POSIX, the console's Ctrl-C, Ctrl-Break and close events on Windows.
+// POSIX (and a file size limit ends a write, not the program), the
+// console's Ctrl-C, Ctrl-Break and close events on Windows.
 void RemoveTemporaryFileOnInterrupt();
 
 // The file to remove on an interrupt from now on; empty for none. Called by

@@ -31,6 +31,10 @@ void RemoveTemporaryFileOnInterrupt() {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // Past a file size limit (ulimit -f in CI) a write fails with EFBIG instead
+  // of the signal ending the program, so the build's own failure path
+  // removes the temporary file and says why, as for a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void NoteTemporaryFile(const std::wstring& path) {

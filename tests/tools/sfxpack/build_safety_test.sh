@@ -131,7 +131,7 @@ if [ -z "$runner" ]; then
   rm -f "$work/out/newer.exe"
   # A full disk (a file size limit): the system's reason, the old package kept.
   old=$(sha256sum <"$work/out/pkg.exe")
-  (trap '' XFSZ; ulimit -f 2000; exec "$tool" build "$work/large.txt" --stub "$work/stub.exe") >"$work/stdout" 2>"$work/stderr"
+  (ulimit -f 2000; exec "$tool" build "$work/large.txt" --stub "$work/stub.exe") >"$work/stdout" 2>"$work/stderr"
   echo $? >"$work/code"
   check "a full disk" 5 "File too large"
   [ "$(sha256sum <"$work/out/pkg.exe")" = "$old" ] && [ -z "$(find "$work/out" -name '*.tmp')" ] && pass ||
